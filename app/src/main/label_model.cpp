@@ -1,0 +1,48 @@
+#include "main/label_model.h"
+
+namespace kestrel {
+
+namespace {
+constexpr std::array<std::string_view, 11> kIds = {
+    "InputBit", "InputByte", "InputWord", "OutputBit", "OutputByte", "OutputWord",
+    "Ad",       "Da",        "BVar",      "RVar",      "DVar",
+};
+constexpr std::array<std::string_view, 11> kGroups = {
+    "InputBitLabels",  "InputByteLabels",  "InputWordLabels", "OutputBitLabels",
+    "OutputByteLabels", "OutputWordLabels", "AdLabels",        "DaLabels",
+    "BVarLabels",      "RVarLabels",       "DVarLabels",
+};
+}  // namespace
+
+std::string_view kind_id(LabelKind kind) { return kIds[static_cast<std::size_t>(kind)]; }
+
+std::string_view group_name(LabelKind kind) { return kGroups[static_cast<std::size_t>(kind)]; }
+
+std::optional<LabelKind> kind_from_id(std::string_view id) {
+    for (LabelKind kind : kKindOrder) {
+        if (kind_id(kind) == id) return kind;
+    }
+    return std::nullopt;
+}
+
+Json make_row(std::string_view kind, std::uint64_t index, std::string label, std::string desc,
+              std::string original) {
+    Json row = Json::object();
+    row["kind"] = std::string(kind);
+    row["index"] = index;
+    row["label"] = std::move(label);
+    row["desc"] = std::move(desc);
+    row["original"] = std::move(original);
+    return row;
+}
+
+bool is_byte_format(std::string_view format) {
+    return format.size() >= 5 && format.ends_with("_Byte");
+}
+
+std::string duplicate_text(std::string_view kind, std::uint64_t index) {
+    // The kind is written as JSON text, so quotes and controls in it come out escaped.
+    return "Duplicate " + Json(std::string(kind)).dump() + "[" + std::to_string(index) + "]";
+}
+
+}  // namespace kestrel
