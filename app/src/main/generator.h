@@ -1,0 +1,18 @@
+#pragma once
+// The application's open and save handlers: the label file or the workbook, chosen by the file's
+// extension on open and by the request's `ext` on save.
+
+#include <memory>
+#include <string>
+
+#include "generator-window/generator.h"
+
+namespace kestrel {
+
+Result<Json> open_labels(const std::string& path);
+Status save_labels(OutFile& file, const Json& request);
+
+// The handlers behind the request protocol's Generator interface.
+std::unique_ptr<Generator> make_label_generator();
+
+}  // namespace kestrel

@@ -1,0 +1,15 @@
+#pragma once
+// Writes a result through a temporary file in the target's folder and moves it over the target
+// only once it is complete and flushed, so a failed save never leaves a half-written target.
+
+#include <functional>
+#include <string>
+
+#include "generator-window/out_file.h"
+#include "generator-window/result.h"
+
+namespace kestrel {
+
+Status safe_save(const std::string& target, const std::function<Status(OutFile&)>& write);
+
+}  // namespace kestrel
