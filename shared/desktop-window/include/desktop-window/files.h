@@ -1,0 +1,43 @@
+#pragma once
+// The system's file choosers for opening and saving, modal to the main window.
+
+#include <string>
+#include <vector>
+
+#include "desktop-window/lib.h"
+
+namespace kestrel {
+
+enum class DialogKind { Open, Save };
+
+struct FileFilter {
+    std::string name;      // "Excel (*.xlsx, *.xlsm)"
+    std::string patterns;  // separated by ";": "*.xlsx;*.xlsm"
+};
+
+struct FileDialogRequest {
+    WindowHandle owner;
+    DialogKind kind = DialogKind::Open;
+    std::string title;                // empty: the system's caption
+    std::vector<FileFilter> filters;  // the first one also gives the default extension
+    std::string proposed_name;        // empty: the name box as the system fills it
+};
+
+struct FileDialogResult {
+    enum class Outcome { Chosen, Cancelled, Failed };
+    Outcome outcome = Outcome::Cancelled;
+    std::string path;        // Chosen: the file-system path
+    std::string error_text;  // Failed: the display text
+
+    static FileDialogResult chosen(std::string path) { return {Outcome::Chosen, std::move(path), {}}; }
+    static FileDialogResult cancelled() { return {Outcome::Cancelled, {}, {}}; }
+    static FileDialogResult failed(std::string text) { return {Outcome::Failed, {}, std::move(text)}; }
+};
+
+// Shows the dialog and waits for the user, keeping the UI thread's loop running meanwhile
+// (events that arrive are delivered after the handler that called this returns). Open accepts
+// only existing files; Save asks before replacing a file and adds the default extension to a
+// name typed without one. Closing or cancelling the dialog gives Cancelled.
+FileDialogResult show_file_dialog(const FileDialogRequest& request);
+
+}  // namespace kestrel

@@ -1,0 +1,90 @@
+#pragma once
+// The application's native window: one top-level window whose whole client area is a web view
+// showing one embedded page. It turns the page's messages (with any files dropped on the page)
+// into FrameEvent values and runs the UI thread's loop, handing each event to a handler.
+//
+// Everything here except Waker runs on the thread that created the window (the UI thread).
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "generator-window/result.h"
+
+namespace kestrel {
+
+// The native window as the platform knows it (GtkWindow* on Linux), for owning dialogs.
+struct WindowHandle {
+    void* native = nullptr;
+};
+
+struct WindowConfig {
+    // Names the web view's data folder and the window class.
+    std::string application_id;
+    std::string title;
+    // Logical pixels; the platform scales them for the screen.
+    int client_width = 0;
+    int client_height = 0;
+    int min_client_width = 0;
+    int min_client_height = 0;
+    // The window's icon list: each entry one encoded image (PNG), any number of sizes.
+    // Images that cannot be decoded are skipped.
+    std::vector<std::vector<std::uint8_t>> icon_images;
+    // The local data folder under which the web view keeps its website data
+    // (<folder>/Oberlund/WebKit/<application id>). Empty: taken from the environment
+    // ($XDG_DATA_HOME, else $HOME/.local/share).
+    std::string local_data_folder;
+};
+
+struct FrameEvent {
+    enum class Kind {
+        CloseRequested,  // the user or the page asked to close the window
+        WebMessage,      // one message from the page, as compact JSON text, dropped paths added
+        Tick,            // one turn of the loop has finished: time for deferred work
+    };
+    Kind kind = Kind::Tick;
+    std::string message;  // WebMessage only
+};
+
+// Called by the loop with each event; returns true to go on, false to end the loop.
+using FrameEventHandler = std::function<bool(const FrameEvent&)>;
+
+// Wakes the UI thread's loop so that it delivers a Tick. Safe to call from any thread, any
+// number of times, also after the window has gone (it then does nothing useful and no harm).
+using Waker = std::function<void()>;
+
+class DesktopWindow {
+public:
+    struct State;
+
+    // Creates the window, loads the page and shows the window. Failures carry their display
+    // text, for example "the local data folder is unavailable".
+    static Result<DesktopWindow> create(const WindowConfig& config, std::string_view page_html);
+
+    DesktopWindow(DesktopWindow&&) noexcept;
+    DesktopWindow& operator=(DesktopWindow&&) noexcept;
+    ~DesktopWindow();
+
+    // Hands a JSON text to the page as the data of a message event on window.chrome.webview.
+    // Fails on text that is not JSON, or once the window has been released. Callers may ignore
+    // the failure.
+    Status post_json(std::string_view json);
+
+    // The owner for file dialogs; null once released.
+    WindowHandle main_window() const;
+
+    Waker waker() const;
+
+    // Runs the loop until the handler returns false, then releases the window, the web view and
+    // everything they hold. The object stays valid but empty afterwards.
+    Status run(const FrameEventHandler& handler);
+
+private:
+    explicit DesktopWindow(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace kestrel
