@@ -1,5 +1,7 @@
 #include "main/label_model.h"
 
+#include "main/json_writer.h"
+
 namespace kestrel {
 
 namespace {
@@ -42,7 +44,10 @@ bool is_byte_format(std::string_view format) {
 
 std::string duplicate_text(std::string_view kind, std::uint64_t index) {
     // The kind is written as JSON text, so quotes and controls in it come out escaped.
-    return "Duplicate " + Json(std::string(kind)).dump() + "[" + std::to_string(index) + "]";
+    std::string text = "Duplicate ";
+    append_json_string(text, kind);
+    text += "[" + std::to_string(index) + "]";
+    return text;
 }
 
 }  // namespace kestrel

@@ -1,0 +1,23 @@
+#pragma once
+// Our own JSON reader. The texts of its syntax errors are shown to the user, so they and the
+// positions they name are fixed: "EOF while parsing a value at line 1 column 0".
+
+#include <string_view>
+
+#include "generator-window/result.h"
+#include "main/label_model.h"
+
+namespace kestrel {
+
+// Nesting deeper than this fails with "recursion limit exceeded".
+inline constexpr int kMaxJsonDepth = 127;
+
+// Parses one JSON value that fills the whole text (white space around it allowed).
+// Numbers: digits only and at most 18446744073709551615 give an unsigned integer; a negative
+// integer gives a signed one; a fraction, an exponent, -0 or a larger integer gives a double.
+// Objects keep their members in text order; of two equal names the later value counts.
+Result<Json> parse_json(std::string_view text);
+
+bool is_valid_utf8(std::string_view text);
+
+}  // namespace kestrel
