@@ -1,0 +1,485 @@
+// The label generator's page: one editable label table per conversion direction, the open and
+// save requests, sorting, undo and name standardisation.
+
+Object.assign(terms, {
+  labels: ["라벨", "Labels", "标签", "Nhãn"],
+  include: ["포함", "Include", "包含", "Chọn"],
+  type: ["종류", "Type", "类型", "Loại"],
+  address: ["주소", "Address", "地址", "Địa chỉ"],
+  label: ["라벨명", "Label name", "标签名称", "Tên nhãn"],
+  all: ["전체 선택", "Select all", "全选", "Chọn tất cả"],
+  none: ["전체 해제", "Clear selection", "取消全选", "Bỏ chọn tất cả"],
+  standard: ["변수명 표준화", "Standardize names", "规范变量名", "Chuẩn hóa tên"],
+  undo: ["실행 취소", "Undo", "撤销", "Hoàn tác"],
+  openJ: ["JSN 열기", "Open JSN", "打开 JSN", "Mở JSN"],
+  saveJ: ["JSN 저장", "Save JSN", "保存 JSN", "Lưu JSN"],
+  saveX: ["Excel 저장", "Save Excel", "保存 Excel", "Lưu Excel"],
+  original: ["기존 이름", "Current name", "当前名称", "Tên hiện tại"],
+  proposed: ["새 이름", "New name", "新名称", "Tên mới"],
+  apply: ["적용", "Apply", "应用", "Áp dụng"],
+  cancel: ["취소", "Cancel", "取消", "Hủy"],
+  format: ["라벨 양식", "Label format", "标签格式", "Định dạng nhãn"],
+  mode: ["변환 방향", "Conversion direction", "转换方向", "Chiều chuyển đổi"],
+  noChanges: ["변경할 이름이 없습니다.", "No names to change.", "没有需要修改的名称。", "Không có tên cần thay đổi."],
+  badFile: ["선택한 변환 방향에 맞는 파일을 여세요.", "Open a file for the selected conversion direction.", "请选择与转换方向对应的文件。", "Chọn tệp phù hợp với chiều chuyển đổi."],
+}, {
+  InputBit: ["입력 비트", "Input bit", "输入位", "Bit đầu vào"],
+  InputByte: ["입력 바이트", "Input byte", "输入字节", "Byte đầu vào"],
+  InputWord: ["입력 워드", "Input word", "输入字", "Word đầu vào"],
+  OutputBit: ["출력 비트", "Output bit", "输出位", "Bit đầu ra"],
+  OutputByte: ["출력 바이트", "Output byte", "输出字节", "Byte đầu ra"],
+  OutputWord: ["출력 워드", "Output word", "输出字", "Word đầu ra"],
+  BVar: ["B 변수", "B variable", "B 变量", "Biến B"],
+  RVar: ["R 변수", "R variable", "R 变量", "Biến R"],
+  DVar: ["D 변수", "D variable", "D 变量", "Biến D"],
+  Ad: ["아날로그 입력", "Analog input", "模拟量输入", "Đầu vào tương tự"],
+  Da: ["아날로그 출력", "Analog output", "模拟量输出", "Đầu ra tương tự"],
+});
+
+function sheet() {
+  return { rows: [], path: "", format: "20_Word", history: [], sort: undefined, ascending: true };
+}
+
+const sheets = { xlsx: sheet(), jsn: sheet() };
+let current = sheets.xlsx;
+const historyLimit = 100;
+
+const directions = {
+  xlsx: { open: "openX", save: "saveJ", accepts: /\.xls[xm]$/i, openExt: "xlsm", saveExt: "jsn", name: () => "Labels.jsn" },
+  jsn: { open: "openJ", save: "saveX", accepts: /\.jsn$/i, openExt: "jsn", saveExt: "xlsx", name: s => "Kestrel_Label_" + s.format + ".xlsx" },
+};
+
+const modeSelect = $("mode");
+const formatSelect = $("format");
+const rowsBody = $("rows");
+const preview = $("preview");
+
+function currentKey() {
+  return current === sheets.jsn ? "jsn" : "xlsx";
+}
+
+function updateTools() {
+  const direction = directions[modeSelect.value] || directions[currentKey()];
+  $("open").textContent = tr(direction.open);
+  $("save").textContent = tr(direction.save);
+  modeSelect.setAttribute("aria-label", tr("mode"));
+  formatSelect.setAttribute("aria-label", tr("format"));
+  $("undo").disabled = current.history.length === 0;
+  const empty = current.rows.length === 0;
+  for (const id of ["save", "all", "none", "standard"]) $(id).disabled = empty;
+}
+
+// An edit is [row, field, value before]; one batch is undone as a whole.
+function remember(edits) {
+  if (!edits.length) return;
+  current.history.push(edits);
+  if (current.history.length > historyLimit) current.history.splice(0, current.history.length - historyLimit);
+  updateTools();
+}
+
+function text(value) {
+  return value == null ? "" : String(value);
+}
+
+function fieldName(field, row) {
+  return tr(field) + " " + text(row.original);
+}
+
+// A table body that holds elements only for the rows near the visible part of its scrolling
+// area, between two spacer rows standing in for the rest. A full workbook has about eleven
+// thousand rows; laying out that many rows of text fields takes seconds, a window of them a few
+// milliseconds.
+const overscan = 40;
+
+function windowedBody(body, scroller, columns, build) {
+  const spacer = () => {
+    const element = document.createElement("tr");
+    element.setAttribute("aria-hidden", "true");
+    const cell = document.createElement("td");
+    cell.colSpan = columns;
+    cell.style.cssText = "height:0;padding:0;border:0";
+    element.append(cell);
+    element.hidden = true;
+    return element;
+  };
+  const view = { items: [], start: 0, end: 0, elements: [], rowHeight: 29, scroller };
+  const above = spacer();
+  const below = spacer();
+  scroller.style.overflowAnchor = "none";
+
+  const setSpacer = (element, rows) => {
+    element.hidden = rows === 0;
+    element.firstChild.style.height = rows * view.rowHeight + "px";
+  };
+
+  const range = () => {
+    const head = body.parentElement.tHead;
+    const offset = scroller.scrollTop - (head ? head.offsetHeight : 0);
+    const first = Math.max(0, Math.floor(offset / view.rowHeight));
+    const visible = Math.ceil(scroller.clientHeight / view.rowHeight) + 1;
+    const start = Math.max(0, Math.min(first, view.items.length - visible) - overscan);
+    return [start, Math.min(view.items.length, first + visible + overscan)];
+  };
+
+  const measure = () => {
+    const rendered = view.elements;
+    if (rendered.length < 2) return false;
+    const top = rendered[0].getBoundingClientRect().top;
+    const bottom = rendered[rendered.length - 1].getBoundingClientRect().bottom;
+    const height = (bottom - top) / rendered.length;
+    if (!(height > 0) || Math.abs(height - view.rowHeight) < 0.01) return false;
+    view.rowHeight = height;
+    return true;
+  };
+
+  const fill = () => {
+    [view.start, view.end] = range();
+    view.elements = view.items.slice(view.start, view.end).map(build);
+    setSpacer(above, view.start);
+    setSpacer(below, view.items.length - view.end);
+    body.replaceChildren(above, ...view.elements, below);
+  };
+
+  // Rebuilds every displayed row from the items.
+  view.show = items => {
+    view.items = items;
+    fill();
+    if (measure()) fill();
+  };
+
+  // Moves the window after scrolling, keeping the rows that stay (and the focus inside them).
+  view.update = () => {
+    const [start, end] = range();
+    if (start === view.start && end === view.end) return;
+    if (start >= view.end || end <= view.start) {
+      const focused = body.contains(document.activeElement) ? document.activeElement : null;
+      if (focused) focused.blur();
+      fill();
+      return;
+    }
+    const kept = view.elements.slice(Math.max(0, start - view.start), Math.max(0, end - view.start));
+    for (const element of view.elements) {
+      if (kept.includes(element)) continue;
+      // Losing focus commits a field's pending change before its row goes.
+      if (element.contains(document.activeElement)) document.activeElement.blur();
+      element.remove();
+    }
+    const before = start < view.start ? view.items.slice(start, view.start).map(build) : [];
+    const after = end > view.end ? view.items.slice(view.end, end).map(build) : [];
+    above.after(...before);
+    below.before(...after);
+    view.elements = [...before, ...kept, ...after];
+    view.start = start;
+    view.end = end;
+    setSpacer(above, start);
+    setSpacer(below, view.items.length - end);
+  };
+
+  let scheduled = false;
+  const schedule = () => {
+    if (scheduled) return;
+    scheduled = true;
+    requestAnimationFrame(() => {
+      scheduled = false;
+      view.update();
+    });
+  };
+  scroller.addEventListener("scroll", schedule, { passive: true });
+  window.addEventListener("resize", schedule);
+  return view;
+}
+
+// Rows are cloned from one prototype and their events handled on the table body.
+const rowPrototype = (() => {
+  const element = document.createElement("tr");
+  const include = document.createElement("input");
+  include.type = "checkbox";
+  const label = document.createElement("input");
+  label.dataset.field = "label";
+  const desc = document.createElement("input");
+  desc.dataset.field = "desc";
+  for (const content of [include, null, null, label, desc]) {
+    const cell = document.createElement("td");
+    if (content) cell.append(content);
+    element.append(cell);
+  }
+  element.cells[2].className = "num mono";
+  return element;
+})();
+
+const rowOf = new WeakMap();
+const beforeOf = new WeakMap();
+
+function tableRow(row) {
+  const element = rowPrototype.cloneNode(true);
+  const [includeCell, kindCell, addressCell, labelCell, descCell] = element.cells;
+  const include = includeCell.firstChild;
+  include.checked = row.selected === true;
+  include.setAttribute("aria-label", text(row.original));
+  kindCell.textContent = tr(row.kind);
+  addressCell.textContent = text(row.index);
+  for (const [cell, field] of [[labelCell, "label"], [descCell, "desc"]]) {
+    const input = cell.firstChild;
+    input.value = text(row[field]);
+    input.setAttribute("aria-label", fieldName(field, row));
+    beforeOf.set(input, row[field]);
+  }
+  rowOf.set(element, row);
+  return element;
+}
+
+const table = windowedBody(rowsBody, document.querySelector("main"), 5, tableRow);
+
+function render() {
+  table.show(current.rows);
+  count = current.rows.length;
+  formatSelect.value = current.format;
+  showStatus("ready", current.path);
+  updateTools();
+}
+
+function rowOfEvent(event) {
+  const element = event.target.closest("tr");
+  return element ? rowOf.get(element) : undefined;
+}
+
+rowsBody.addEventListener("input", event => {
+  const field = event.target.dataset.field;
+  const row = rowOfEvent(event);
+  if (field && row) row[field] = event.target.value;
+});
+
+rowsBody.addEventListener("change", event => {
+  const input = event.target;
+  const row = rowOfEvent(event);
+  if (!row) return;
+  if (input.type === "checkbox") {
+    remember([[row, "selected", row.selected]]);
+    row.selected = input.checked;
+    return;
+  }
+  const field = input.dataset.field;
+  if (!field) return;
+  const before = beforeOf.get(input);
+  if (row[field] !== before) {
+    remember([[row, field, before]]);
+    beforeOf.set(input, row[field]);
+  }
+});
+
+picker.addEventListener("change", () => {
+  updateTools();
+  for (const element of table.elements) {
+    const row = rowOf.get(element);
+    const cells = element.cells;
+    cells[1].textContent = tr(row.kind);
+    cells[3].firstChild.setAttribute("aria-label", fieldName("label", row));
+    cells[4].firstChild.setAttribute("aria-label", fieldName("desc", row));
+  }
+});
+
+modeSelect.addEventListener("change", () => {
+  if (locked) {
+    modeSelect.value = currentKey();
+    return;
+  }
+  current = sheets[modeSelect.value] || sheets.xlsx;
+  render();
+});
+
+formatSelect.addEventListener("change", () => {
+  current.format = formatSelect.value;
+});
+
+async function openFile(files) {
+  const direction = directions[modeSelect.value] || directions[currentKey()];
+  if (files && !direction.accepts.test(text(files[0] && files[0].name))) {
+    showStatus("badFile");
+    return;
+  }
+  const data = await request({ op: "open", ext: direction.openExt, title: tr(direction.open) }, files);
+  if (!data) return;
+  const rows = Array.isArray(data.rows) ? data.rows : [];
+  current.rows = rows.filter(row => row && typeof row === "object").map(row => ({ ...row, selected: true }));
+  current.path = text(data.path);
+  current.history = [];
+  table.scroller.scrollTop = 0;
+  render();
+}
+
+async function saveFile() {
+  const rows = current.rows.filter(row => row.selected);
+  if (!rows.length) {
+    showStatus("empty");
+    return;
+  }
+  const direction = directions[modeSelect.value] || directions[currentKey()];
+  const data = await request({
+    op: "save",
+    ext: direction.saveExt,
+    title: tr(direction.save),
+    name: direction.name(current),
+    format: current.format,
+    rows,
+  });
+  if (data) showStatus("saved", text(data.path));
+}
+
+function selectAll(selected) {
+  const edits = current.rows.filter(row => row.selected !== selected).map(row => [row, "selected", row.selected]);
+  remember(edits);
+  for (const [row] of edits) row.selected = selected;
+  render();
+}
+
+function undo() {
+  const batch = current.history.pop();
+  if (!batch) return;
+  // Backwards, so a field edited twice in one batch ends at its oldest value.
+  for (let at = batch.length - 1; at >= 0; at--) {
+    const [row, field, before] = batch[at];
+    row[field] = before;
+  }
+  render();
+}
+
+const collator = new Intl.Collator();
+function compareNumbers(a, b) {
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+function sortBy(key) {
+  current.ascending = current.sort === key ? !current.ascending : true;
+  current.sort = key;
+  const sign = current.ascending ? 1 : -1;
+  const compare = key === "index"
+    ? (a, b) => compareNumbers(Number(a.index), Number(b.index))
+    : (a, b) => collator.compare(text(a[key]), text(b[key]));
+  current.rows.sort((a, b) => sign * compare(a, b));
+  render();
+}
+
+for (const button of document.querySelectorAll("thead button[data-sort]")) {
+  button.addEventListener("click", () => sortBy(button.dataset.sort));
+}
+
+$("open").addEventListener("click", () => openFile());
+$("save").addEventListener("click", () => saveFile());
+$("all").addEventListener("click", () => selectAll(true));
+$("none").addEventListener("click", () => selectAll(false));
+$("undo").addEventListener("click", () => undo());
+
+document.addEventListener("keydown", event => {
+  if (!event.ctrlKey || event.key.toLowerCase() !== "z") return;
+  if (event.target instanceof HTMLInputElement || preview.open) return;
+  event.preventDefault();
+  $("undo").click();
+});
+
+// Name standardisation.
+
+const prefix = {
+  InputBit: "x", InputByte: "xb", InputWord: "xw",
+  OutputBit: "y", OutputByte: "yb", OutputWord: "yw",
+  BVar: "B_", RVar: "R_", DVar: "D_",
+};
+
+const short = [
+  ["program", "prog"], ["current", "cur"], ["position", "pos"], ["request", "req"],
+  ["complete", "comp"], ["vacuum", "vac"], ["check", "chk"], ["select", "sel"],
+  ["calibration", "cali"], ["state", "sts"], ["status", "sts"], ["initial", "init"],
+].map(([word, abbreviation]) => [new RegExp(word, "gi"), abbreviation]);
+
+function upper(value) {
+  return value ? value[0].toUpperCase() + value.slice(1) : value;
+}
+
+function oppositePrefix(own) {
+  if (own.startsWith("x")) return "y" + own.slice(1);
+  if (own.startsWith("y")) return "x" + own.slice(1);
+  return "";
+}
+
+function normalized(row, limit) {
+  const label = text(row.label);
+  if (label.trim() === "") return label;
+  const own = Object.hasOwn(prefix, row.kind) ? prefix[row.kind] : "";
+  let name = label.replace(/[가-힣ㄱ-ㅎㅏ-ㅣ]/g, "").trim();
+  const opposite = oppositePrefix(own);
+  if (opposite && name.toLowerCase().startsWith(opposite)) name = name.slice(opposite.length);
+  if (own && name.toLowerCase().startsWith(own.toLowerCase())) name = name.slice(own.length);
+  if (own.endsWith("_")) name = name.replace(/^_+/, "");
+  if (limit !== 20 || own.length + name.length <= 20) return own + upper(name);
+  for (const [word, abbreviation] of short) {
+    name = name.replace(word, match => (/^[A-Z]/.test(match) ? upper(abbreviation) : abbreviation));
+  }
+  name = upper(name);
+  if (own.length + name.length > 20) name = name.replace(/tool/gi, "T");
+  if (own.length + name.length > 20) name = name.slice(0, 1) + name.slice(1).replace(/[aeiou]/gi, "");
+  return own + name.slice(0, 20 - own.length);
+}
+
+let proposals = [];
+
+function proposalRow(proposal) {
+  const element = document.createElement("tr");
+  const include = document.createElement("input");
+  include.type = "checkbox";
+  include.checked = true;
+  include.setAttribute("aria-label", text(proposal.row.original));
+  include.addEventListener("change", () => {
+    proposal.on = include.checked;
+  });
+  const name = document.createElement("input");
+  name.value = proposal.name;
+  name.setAttribute("aria-label", tr("proposed"));
+  name.addEventListener("input", () => {
+    proposal.name = name.value;
+  });
+  const cells = [include, text(proposal.row.label), name].map(content => {
+    const cell = document.createElement("td");
+    cell.append(content);
+    return cell;
+  });
+  element.append(...cells);
+  return element;
+}
+
+const changes = windowedBody($("changes"), preview.querySelector(".scroll"), 3, proposalRow);
+
+function standardize() {
+  const limit = parseInt(current.format, 10);
+  proposals = [];
+  for (const row of current.rows) {
+    if (!row.selected) continue;
+    const name = normalized(row, limit);
+    if (name !== row.label) proposals.push({ row, name, on: true });
+  }
+  if (!proposals.length) {
+    showStatus("noChanges");
+    return;
+  }
+  changes.scroller.scrollTop = 0;
+  preview.showModal();
+  changes.show(proposals);
+}
+
+function applyProposals() {
+  const edits = [];
+  for (const proposal of proposals) {
+    if (!proposal.on) continue;
+    edits.push([proposal.row, "label", proposal.row.label]);
+    proposal.row.label = proposal.name;
+  }
+  remember(edits);
+  preview.close();
+  render();
+}
+
+$("standard").addEventListener("click", () => standardize());
+$("apply").addEventListener("click", () => applyProposals());
+$("cancel").addEventListener("click", () => preview.close());
+
+drops(openFile);
+paintLanguage();
+render();

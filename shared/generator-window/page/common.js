@@ -1,0 +1,134 @@
+// Shared by every page of the generator window: terms, the status line and the one channel to the host.
+// Runs after the language line, in the same script scope as the program script that follows it.
+
+const $ = id => document.getElementById(id);
+const host = window.chrome && window.chrome.webview;
+const languageCodes = ["ko", "en", "zh", "vi"];
+let lang = initialLanguage;
+
+const terms = {
+  language: ["언어 선택", "Select language", "选择语言", "Chọn ngôn ngữ"],
+  ready: ["준비됨", "Ready", "就绪", "Sẵn sàng"],
+  busy: ["처리 중…", "Working…", "处理中…", "Đang xử lý…"],
+  failed: ["오류", "Error", "错误", "Lỗi"],
+  empty: ["변환할 항목이 없습니다.", "No entries to convert.", "没有可转换的条目。", "Không có mục để chuyển đổi."],
+  saved: ["저장 완료", "Saved", "已保存", "Đã lưu"],
+  items: ["항목", "Entries", "条目", "Số mục"],
+  openX: ["Excel 열기", "Open Excel", "打开 Excel", "Mở Excel"],
+  desc: ["설명", "Description", "说明", "Mô tả"],
+  "Invalid Labels.jsn": ["로봇 라벨 JSN 파일을 확인하세요.", "Invalid Labels.jsn file.", "请检查 Labels.jsn 文件。", "Hãy kiểm tra tệp Labels.jsn."],
+  "Invalid LabelsArray": ["라벨 목록 형식이 올바르지 않습니다.", "Invalid label list.", "标签列表格式无效。", "Danh sách nhãn không hợp lệ."],
+  "Invalid nIndex": ["라벨 주소가 올바르지 않습니다.", "Invalid label address.", "标签地址无效。", "Địa chỉ nhãn không hợp lệ."],
+  "Missing entries": ["변환할 항목이 없습니다.", "No entries to convert.", "没有可转换的条目。", "Không có mục để chuyển đổi."],
+  "Unsupported format": ["지원하지 않는 형식입니다.", "Unsupported format.", "不支持此格式。", "Định dạng không được hỗ trợ."],
+  "Invalid label type": ["라벨 종류가 올바르지 않습니다.", "Invalid label type.", "标签类型无效。", "Loại nhãn không hợp lệ."],
+  "Invalid label index": ["라벨 인덱스가 올바르지 않습니다.", "Invalid label index.", "标签索引无效。", "Chỉ mục nhãn không hợp lệ."],
+  duplicate: ["중복된 라벨 주소", "Duplicate label address", "重复的标签地址", "Địa chỉ nhãn trùng lặp"],
+};
+
+const picker = $("language");
+let stateMessage = { key: "ready", detail: "" };
+let count = 0;
+let locked = false;
+let pending = null;
+
+// Host error texts are looked up here too, so a text such as "constructor" must not reach the
+// object's prototype.
+function tr(key) {
+  const entry = Object.hasOwn(terms, key) ? terms[key] : null;
+  return entry ? entry[languageCodes.indexOf(lang)] : String(key);
+}
+
+const numberFormats = new Map();
+function formatNumber(value) {
+  if (!numberFormats.has(lang)) numberFormats.set(lang, new Intl.NumberFormat(lang));
+  return numberFormats.get(lang).format(value);
+}
+
+const duplicatePattern = /^Duplicate "?(\w+)"?(\[\d+\])$/;
+
+function showStatus(key, detail = "") {
+  detail = detail == null ? "" : String(detail);
+  stateMessage = { key, detail };
+  let shown = detail;
+  if (key === "failed") {
+    const duplicate = duplicatePattern.exec(detail);
+    shown = duplicate ? tr("duplicate") + " · " + duplicate[1] + duplicate[2] : tr(detail);
+  }
+  const status = $("status");
+  status.textContent = shown ? tr(key) + " · " + shown : tr(key);
+  status.classList.toggle("error", key === "failed" || key === "empty");
+  $("count").textContent = tr("items") + " " + formatNumber(count);
+}
+
+function paintLanguage() {
+  document.documentElement.lang = lang;
+  for (const element of document.querySelectorAll("[data-label]")) {
+    element.textContent = tr(element.dataset.label);
+  }
+  picker.setAttribute("aria-label", tr("language"));
+  showStatus(stateMessage.key, stateMessage.detail);
+}
+
+["Korean", "English", "Simplified Chinese", "Vietnamese"].forEach((name, at) => {
+  picker.add(new Option(name, languageCodes[at]));
+});
+picker.value = lang;
+picker.addEventListener("change", () => {
+  lang = picker.value;
+  // Only remembered for the next start; the page works on whether or not the host stored it.
+  try {
+    host.postMessage({ op: "language", code: lang });
+  } catch {
+  }
+  paintLanguage();
+});
+
+// One request at a time: the host answers in order and the reply carries no identifier.
+async function request(message, files) {
+  if (locked) return undefined;
+  locked = true;
+  const main = document.querySelector("main");
+  main.setAttribute("inert", "");
+  const before = stateMessage;
+  showStatus("busy");
+  try {
+    const reply = new Promise((resolve, reject) => {
+      pending = { resolve, reject };
+    });
+    if (files) host.postMessageWithAdditionalObjects(message, files);
+    else host.postMessage(message);
+    const data = await reply;
+    if (!data) showStatus(before.key, before.detail);
+    return data;
+  } catch (error) {
+    showStatus("failed", error && error.message !== undefined ? error.message : error);
+    return undefined;
+  } finally {
+    pending = null;
+    locked = false;
+    main.removeAttribute("inert");
+  }
+}
+
+if (host) {
+  host.addEventListener("message", event => {
+    if (!pending) return;
+    const reply = event.data;
+    const error = reply && typeof reply === "object" ? reply.error : undefined;
+    if (typeof error === "string" && error !== "") pending.reject(new Error(error));
+    else pending.resolve(reply && typeof reply === "object" ? reply.data : undefined);
+  });
+}
+
+function drops(open) {
+  document.addEventListener("dragover", event => {
+    event.preventDefault();
+    if (event.dataTransfer) event.dataTransfer.dropEffect = "copy";
+  });
+  document.addEventListener("drop", event => {
+    event.preventDefault();
+    const files = event.dataTransfer && event.dataTransfer.files;
+    if (files && files.length === 1) open(files);
+  });
+}
