@@ -1,9 +1,213 @@
 #include "desktop-window/files.h"
 
+#include <gtk/gtk.h>
+
+#include <memory>
+
+#include "dialog_rules.h"
+#include "linux/bridge.h"
+#include "linux/drops.h"
+
 namespace kestrel {
 
-FileDialogResult show_file_dialog(const FileDialogRequest&) {
-    return FileDialogResult::failed("file dialogs are not built yet");
+// ---- dropped files ----------------------------------------------------------------------------
+
+namespace drops {
+
+namespace {
+
+std::string utf8_path(const char* path) {
+    if (gchar* text = g_filename_to_utf8(path, -1, nullptr, nullptr, nullptr)) {
+        std::string result = text;
+        g_free(text);
+        return result;
+    }
+    // Not representable as Unicode: a lossy form, which the open then reports as not found.
+    gchar* shown = g_filename_display_name(path);
+    std::string result = shown;
+    g_free(shown);
+    return result;
+}
+
+std::vector<std::string> paths_of(GtkSelectionData* data) {
+    std::vector<std::string> paths;
+    gchar** uris = gtk_selection_data_get_uris(data);
+    if (!uris) return paths;
+    for (gchar** uri = uris; *uri; ++uri) {
+        // Only local files have a path; anything else (a web address) is not a dropped file.
+        if (gchar* path = g_filename_from_uri(*uri, nullptr, nullptr)) {
+            paths.push_back(utf8_path(path));
+            g_free(path);
+        }
+    }
+    g_strfreev(uris);
+    return paths;
+}
+
+void tell_bridge(DesktopWindow::State& state) {
+    const std::string script =
+        bridge::dragged_files_script(state.dropped.drop_id, dropped_file_names(state.dropped.paths));
+    webkit_web_view_evaluate_javascript(state.view, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void follow_drag(DesktopWindow::State& state, GdkDragContext* drag) {
+    if (state.drag) g_object_remove_weak_pointer(G_OBJECT(state.drag), reinterpret_cast<gpointer*>(&state.drag));
+    state.drag = drag;
+    if (drag) g_object_add_weak_pointer(G_OBJECT(drag), reinterpret_cast<gpointer*>(&state.drag));
+}
+
+// Runs after the view's own handler, while the drag is still moving over the view (the view asks
+// for the data before any drop), so the bridge knows the names before the page's drop event.
+void on_drag_data_received(GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* data,
+                           guint, guint, gpointer user_data) {
+    auto& state = *static_cast<DesktopWindow::State*>(user_data);
+    if (drag != state.drag) {
+        // A new drag: whatever the last one brought is no longer being dropped.
+        follow_drag(state, drag);
+        if (!state.dropped.paths.empty()) {
+            state.dropped = {++state.last_drop_id, {}};
+            tell_bridge(state);
+        }
+    }
+    if (gtk_selection_data_get_target(data) != gdk_atom_intern_static_string("text/uri-list")) return;
+    std::vector<std::string> paths = paths_of(data);
+    if (paths == state.dropped.paths) return;
+    state.dropped = {++state.last_drop_id, std::move(paths)};
+    tell_bridge(state);
+}
+
+}  // namespace
+
+void watch(DesktopWindow::State& state) {
+    // Never a drag destination of our own on the view, and never claiming the drop: both would
+    // take the drop away from the page.
+    g_signal_connect_after(state.view, "drag-data-received", G_CALLBACK(on_drag_data_received), &state);
+}
+
+void forget(DesktopWindow::State& state) {
+    follow_drag(state, nullptr);
+}
+
+}  // namespace drops
+
+// ---- file dialogs -----------------------------------------------------------------------------
+
+namespace {
+
+// GTK's own texts, so that they read in the desktop's language like the rest of the chooser.
+const char* gtk_text(const char* text) {
+    return g_dgettext("gtk30", text);
+}
+
+struct GFreeDeleter {
+    void operator()(gchar* text) const { g_free(text); }
+};
+using GText = std::unique_ptr<gchar, GFreeDeleter>;
+
+// The flag lives on the owner window: the choosers run a nested loop, and a second dialog for
+// the same window while one is open would stack modal loops.
+constexpr const char* dialog_open_key = "kestrel-file-dialog-open";
+
+void add_filters(GtkFileChooser* chooser, const std::vector<FileFilter>& filters) {
+    for (const FileFilter& filter : filters) {
+        GtkFileFilter* gtk_filter = gtk_file_filter_new();
+        gtk_file_filter_set_name(gtk_filter, filter.name.c_str());
+        for (const std::string& pattern : split_patterns(filter.patterns)) {
+            gtk_file_filter_add_pattern(gtk_filter, case_insensitive_pattern(pattern).c_str());
+        }
+        gtk_file_chooser_add_filter(chooser, gtk_filter);  // takes the floating reference
+    }
+}
+
+// Asks before replacing an existing file, in the words of GTK's own chooser.
+bool confirm_replace(GtkWindow* owner, const std::string& path) {
+    GText name(g_filename_display_basename(path.c_str()));
+    GText folder_path(g_path_get_dirname(path.c_str()));
+    GText folder(g_filename_display_basename(folder_path.get()));
+    GtkWidget* question = gtk_message_dialog_new(
+        owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
+        gtk_text("A file named “%s” already exists.  Do you want to replace it?"), name.get());
+    gtk_message_dialog_format_secondary_text(
+        GTK_MESSAGE_DIALOG(question),
+        gtk_text("The file already exists in “%s”.  Replacing it will overwrite its contents."),
+        folder.get());
+    gtk_dialog_add_button(GTK_DIALOG(question), gtk_text("_Cancel"), GTK_RESPONSE_CANCEL);
+    GtkWidget* replace = gtk_dialog_add_button(GTK_DIALOG(question), gtk_text("_Replace"), GTK_RESPONSE_ACCEPT);
+    gtk_style_context_add_class(gtk_widget_get_style_context(replace), "destructive-action");
+    gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
+    const int response = gtk_dialog_run(GTK_DIALOG(question));
+    gtk_widget_destroy(question);
+    return response == GTK_RESPONSE_ACCEPT;
+}
+
+// One showing of the chooser. For a save after a refused replace, folder and name continue
+// where the user was.
+FileDialogResult run_chooser(const FileDialogRequest& request, GtkWindow* owner, const std::string& folder,
+                             const std::string& name) {
+    const bool save = request.kind == DialogKind::Save;
+    const char* title = !request.title.empty() ? request.title.c_str()
+                        : save                 ? gtk_text("Save File")
+                                               : gtk_text("Open File");
+    GtkFileChooserNative* native =
+        gtk_file_chooser_native_new(title, owner, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
+                                    nullptr, nullptr);
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+    gtk_file_chooser_set_local_only(chooser, TRUE);
+    gtk_file_chooser_set_select_multiple(chooser, FALSE);
+    add_filters(chooser, request.filters);
+    if (save) {
+        // Replacing is asked about below, once the default extension is on the name.
+        gtk_file_chooser_set_do_overwrite_confirmation(chooser, FALSE);
+        if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
+        if (!name.empty()) gtk_file_chooser_set_current_name(chooser, name.c_str());
+    }
+    const int response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(native));
+    FileDialogResult result = FileDialogResult::cancelled();
+    if (response == GTK_RESPONSE_ACCEPT) {
+        GText path(gtk_file_chooser_get_filename(chooser));
+        result = path ? FileDialogResult::chosen(path.get())
+                      : FileDialogResult::failed("the chosen file is not on the local file system");
+    }
+    g_object_unref(native);
+    return result;
+}
+
+FileDialogResult show(const FileDialogRequest& request, GtkWindow* owner) {
+    if (request.kind == DialogKind::Open) return run_chooser(request, owner, {}, {});
+
+    const std::string extension = default_extension(request.filters);
+    std::string folder;
+    std::string name = request.proposed_name;
+    for (;;) {
+        FileDialogResult result = run_chooser(request, owner, folder, name);
+        if (result.outcome != FileDialogResult::Outcome::Chosen) return result;
+        result.path = with_default_extension(result.path, extension);
+        if (!g_file_test(result.path.c_str(), G_FILE_TEST_EXISTS) || confirm_replace(owner, result.path)) {
+            return result;
+        }
+        // Not replaced: back to the chooser, as the system's own question would leave it.
+        GText chosen_folder(g_path_get_dirname(result.path.c_str()));
+        GText chosen_name(g_path_get_basename(result.path.c_str()));
+        folder = chosen_folder.get();
+        GText shown_name(g_filename_display_name(chosen_name.get()));
+        name = shown_name.get();
+    }
+}
+
+}  // namespace
+
+FileDialogResult show_file_dialog(const FileDialogRequest& request) {
+    GtkWindow* owner = request.owner.native ? GTK_WINDOW(request.owner.native) : nullptr;
+    if (owner && g_object_get_data(G_OBJECT(owner), dialog_open_key)) {
+        return FileDialogResult::failed("a file dialog is already open");
+    }
+    if (owner) g_object_set_data(G_OBJECT(owner), dialog_open_key, GINT_TO_POINTER(1));
+    FileDialogResult result = show(request, owner);
+    if (owner) g_object_set_data(G_OBJECT(owner), dialog_open_key, nullptr);
+    return result;
 }
 
 }  // namespace kestrel

@@ -1,20 +1,283 @@
 #include "desktop-window/lib.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "linux/bridge.h"
+#include "linux/drops.h"
+#include "linux/frame.h"
+#include "linux/state.h"
+#include "page_rules.h"
+#include "system_text.h"
+
 namespace kestrel {
 
-struct DesktopWindow::State {};
+using State = DesktopWindow::State;
+
+void wake_loop() {
+    // An idle source is a thread-safe way into the UI thread's context; dispatching it is what
+    // ends the loop's wait.
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+    g_source_attach(source, g_main_context_default());
+    g_source_unref(source);
+}
+
+void request_close(State& state) {
+    state.close_requested = true;
+    wake_loop();
+}
+
+namespace {
+
+State& state_of(gpointer data) {
+    return *static_cast<State*>(data);
+}
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+Result<std::string> local_data_folder(const WindowConfig& config) {
+    if (!config.local_data_folder.empty()) return config.local_data_folder;
+    if (std::string data_home = environment("XDG_DATA_HOME"); !data_home.empty()) return data_home;
+    if (std::string home = environment("HOME"); !home.empty()) return home + "/.local/share";
+    return Error{"the local data folder is unavailable"};
+}
+
+std::string display_failure_text() {
+    std::string name = environment("WAYLAND_DISPLAY");
+    if (name.empty()) name = environment("DISPLAY");
+    return name.empty() ? "cannot open display" : "cannot open display: " + name;
+}
+
+void queue_message(State& state, std::string message) {
+    state.messages.push_back(std::move(message));
+    wake_loop();
+}
+
+// ---- web view handlers: they only queue work for the loop -----------------------------------
+
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
+    State& state = state_of(data);
+    // The handler learns nothing about the sending frame; the view's address is the page's.
+    const char* uri = webkit_web_view_get_uri(state.view);
+    if (!uri || !is_page_address(uri)) return;
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    gchar* envelope = jsc_value_to_string(value);
+    std::optional<std::string> message = message_from_envelope(envelope, state.dropped);
+    g_free(envelope);
+    if (message) queue_message(state, std::move(*message));
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+    State& state = state_of(data);
+    switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const bool first = std::exchange(state.first_navigation, false);
+        if (uri && allows_navigation(uri, first)) {
+            webkit_policy_decision_use(decision);
+        } else {
+            webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;  // no pop-up window ever opens
+}
+
+void on_close(WebKitWebView*, gpointer data) {
+    request_close(state_of(data));
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    return TRUE;
+}
+
+// A crashed page process would leave a blank window that cannot even be reloaded; the page
+// comes back fresh instead.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
+    State& state = state_of(data);
+    state.first_navigation = true;
+    state.dropped = {++state.last_drop_id, {}};
+    webkit_web_view_load_html(view, state.page_html.c_str(), std::string(page_address).c_str());
+}
+
+// ---- creation and release ---------------------------------------------------------------------
+
+Status create_web_context(State& state, const WindowConfig& config) {
+    Result<std::string> base = local_data_folder(config);
+    if (!base) return base.error();
+    const std::string folder = base.value() + "/Oberlund/WebKit/" + config.application_id;
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return Error{errno_text(errno)};
+    const std::string cache = folder + "/cache";
+    state.data_manager = webkit_website_data_manager_new("base-data-directory", folder.c_str(),
+                                                         "base-cache-directory", cache.c_str(), nullptr);
+    if (state.data_manager) state.context = webkit_web_context_new_with_website_data_manager(state.data_manager);
+    if (!state.context) return Error{"WebKitGTK environment is unavailable"};
+    webkit_web_context_set_cache_model(state.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    return {};
+}
+
+Status create_view(State& state) {
+    state.content = webkit_user_content_manager_new();
+    const std::string signal = std::string("script-message-received::") + bridge::handler_name;
+    g_signal_connect(state.content, signal.c_str(), G_CALLBACK(on_script_message), &state);
+    if (!webkit_user_content_manager_register_script_message_handler(state.content, bridge::handler_name)) {
+        return Error{"WebKitGTK web view is unavailable"};
+    }
+    const std::string script(bridge::user_script());
+    WebKitUserScript* user_script =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(state.content, user_script);
+    webkit_user_script_unref(user_script);
+
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "enable-developer-extras", FALSE, "enable-back-forward-navigation-gestures", FALSE,
+        "javascript-can-open-windows-automatically", FALSE, "enable-javascript", TRUE, nullptr);
+    GObject* view = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.context,
+                                                       "user-content-manager", state.content, "settings",
+                                                       settings, nullptr));
+    g_object_unref(settings);
+    if (!view) return Error{"WebKitGTK web view is unavailable"};
+    state.view = WEBKIT_WEB_VIEW(view);
+
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), &state);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), &state);
+    g_signal_connect(view, "close", G_CALLBACK(on_close), &state);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), &state);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
+    return {};
+}
+
+// In the order the parts depend on each other: nothing can call back into the state once its
+// handlers are gone, the view goes with its window, and the web context outlives the view.
+void release(State& state) {
+    drops::forget(state);
+    frame::detach(state);
+    if (state.content) {
+        g_signal_handlers_disconnect_by_data(state.content, &state);
+        webkit_user_content_manager_unregister_script_message_handler(state.content, bridge::handler_name);
+    }
+    if (state.window) {
+        gtk_widget_destroy(state.window);
+    } else if (state.view) {
+        g_object_ref_sink(state.view);
+        g_object_unref(state.view);
+    }
+    state.window = nullptr;
+    state.view = nullptr;
+    for (GdkPixbuf* icon : state.icons) g_object_unref(icon);
+    state.icons.clear();
+    if (state.content) g_object_unref(state.content);
+    state.content = nullptr;
+    if (state.context) g_object_unref(state.context);
+    state.context = nullptr;
+    if (state.data_manager) g_object_unref(state.data_manager);
+    state.data_manager = nullptr;
+    // The window disappears now, not when the process next talks to the display.
+    if (GdkDisplay* display = gdk_display_get_default()) gdk_display_flush(display);
+}
+
+}  // namespace
 
 DesktopWindow::DesktopWindow(std::unique_ptr<State> state) : state_(std::move(state)) {}
 DesktopWindow::DesktopWindow(DesktopWindow&&) noexcept = default;
-DesktopWindow& DesktopWindow::operator=(DesktopWindow&&) noexcept = default;
-DesktopWindow::~DesktopWindow() = default;
-
-Result<DesktopWindow> DesktopWindow::create(const WindowConfig&, std::string_view) {
-    return Error{"the desktop window is not built yet"};
+DesktopWindow& DesktopWindow::operator=(DesktopWindow&& other) noexcept {
+    if (this != &other) {
+        if (state_) release(*state_);
+        state_ = std::move(other.state_);
+    }
+    return *this;
 }
-Status DesktopWindow::post_json(std::string_view) { return Error{"the window has been released"}; }
-WindowHandle DesktopWindow::main_window() const { return {}; }
-Waker DesktopWindow::waker() const { return [] {}; }
-Status DesktopWindow::run(const FrameEventHandler&) { return {}; }
+DesktopWindow::~DesktopWindow() {
+    if (state_) release(*state_);
+}
+
+Result<DesktopWindow> DesktopWindow::create(const WindowConfig& config, std::string_view page_html) {
+    // The application id names the window class, which desktops match with the menu entry.
+    g_set_prgname(config.application_id.c_str());
+    gdk_set_program_class(config.application_id.c_str());
+    if (!gtk_init_check(nullptr, nullptr)) return Error{display_failure_text()};
+
+    auto state = std::make_unique<State>();
+    state->page_html = std::string(page_html);
+    Status status = create_web_context(*state, config);
+    if (status) {
+        frame::create_main_window(*state, config);
+        status = create_view(*state);
+    }
+    if (!status) {
+        release(*state);
+        return status.error();
+    }
+    frame::attach_view(*state, config);
+    drops::watch(*state);
+    webkit_web_view_load_html(state->view, state->page_html.c_str(), std::string(page_address).c_str());
+    gtk_widget_show_all(state->window);
+    return DesktopWindow(std::move(state));
+}
+
+Status DesktopWindow::post_json(std::string_view json) {
+    if (!state_ || !state_->view) return Error{"the window has been released"};
+    if (!nlohmann::json::accept(json)) return Error{"the message is not a JSON text"};
+    const std::string script = bridge::deliver_script(json);
+    webkit_web_view_evaluate_javascript(state_->view, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    return {};
+}
+
+WindowHandle DesktopWindow::main_window() const {
+    return {state_ ? state_->window : nullptr};
+}
+
+Waker DesktopWindow::waker() const {
+    return [] { wake_loop(); };
+}
+
+Status DesktopWindow::run(const FrameEventHandler& handler) {
+    if (!state_) return Error{"the window has been released"};
+    State& state = *state_;
+    for (;;) {
+        g_main_context_iteration(nullptr, TRUE);
+        if (state.close_requested) {
+            state.close_requested = false;
+            if (!handler(FrameEvent{FrameEvent::Kind::CloseRequested, {}})) break;
+        }
+        // Messages that arrive while these are handled (a dialog runs a nested loop) wait for
+        // the next turn.
+        std::deque<std::string> batch = std::exchange(state.messages, {});
+        bool go_on = true;
+        for (std::string& message : batch) {
+            if (!handler(FrameEvent{FrameEvent::Kind::WebMessage, std::move(message)})) {
+                go_on = false;
+                break;
+            }
+        }
+        if (!go_on || !handler(FrameEvent{FrameEvent::Kind::Tick, {}})) break;
+    }
+    release(state);
+    state_.reset();
+    return {};
+}
 
 }  // namespace kestrel

@@ -1,0 +1,24 @@
+#pragma once
+// The page side of the host bridge: window.chrome.webview, defined by a script that runs before
+// the page's own scripts, on top of the web view's script message handler.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrel::bridge {
+
+// The name of the script message handler the bridge posts to.
+inline constexpr const char* handler_name = "kestrelHost";
+
+// The script injected at document start.
+std::string_view user_script();
+
+// A script that hands a JSON text (already checked) to the page's message listeners.
+std::string deliver_script(std::string_view json);
+
+// A script that tells the bridge the names of the files being dragged, for the drop event's
+// stand-in file list; no names clears it.
+std::string dragged_files_script(unsigned long long drop_id, const std::vector<std::string>& names);
+
+}  // namespace kestrel::bridge

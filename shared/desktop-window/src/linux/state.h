@@ -1,0 +1,44 @@
+#pragma once
+// What the window, the web view and their signal handlers share on the UI thread.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "desktop-window/lib.h"
+#include "dropped_files.h"
+
+namespace kestrel {
+
+struct DesktopWindow::State {
+    WebKitWebsiteDataManager* data_manager = nullptr;
+    WebKitWebContext* context = nullptr;
+    WebKitUserContentManager* content = nullptr;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    std::vector<GdkPixbuf*> icons;
+
+    std::string page_html;
+    bool first_navigation = true;
+    bool close_requested = false;
+    std::deque<std::string> messages;
+
+    // Dropped files: the drag whose data the view received last, and its files.
+    GdkDragContext* drag = nullptr;  // weak: cleared when the drag ends
+    DroppedFiles dropped;
+    std::uint64_t last_drop_id = 0;
+
+    // Ctrl + wheel on a touchpad comes in small steps; they add up to whole zoom steps.
+    double zoom_scroll = 0.0;
+};
+
+// Wakes the UI thread's loop from any thread.
+void wake_loop();
+
+// Queues something for the loop and makes sure it runs a turn for it.
+void request_close(DesktopWindow::State& state);
+
+}  // namespace kestrel
