@@ -1,0 +1,43 @@
+# kestrel_add_launcher(<target> OUTPUT_NAME <name> APPLICATION <file> [LICENSES <name> <file> ...]
+#                      [DEPENDS <targets or files>])
+# Builds a launcher executable that carries <file> as the application "Kestrel_Label_Gen_V2.0"
+# followed by each licence text as "licenses/<name>", in the order given. <file> may be a
+# generator expression such as $<TARGET_FILE:app>; list the target in DEPENDS so that the payload
+# is regenerated whenever it is relinked.
+set(KESTREL_LAUNCHER_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
+
+function(kestrel_add_launcher target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME;APPLICATION" "LICENSES;DEPENDS")
+  if(NOT arg_APPLICATION)
+    message(FATAL_ERROR "kestrel_add_launcher(${target}): APPLICATION is required")
+  endif()
+  list(LENGTH arg_LICENSES licence_words)
+  math(EXPR odd "${licence_words} % 2")
+  if(odd)
+    message(FATAL_ERROR "kestrel_add_launcher(${target}): LICENSES takes name and file pairs")
+  endif()
+
+  set(defines -DNAME_0=Kestrel_Label_Gen_V2.0 -DFILE_0=${arg_APPLICATION} -DEXECUTABLE_0=1)
+  set(inputs "")
+  set(count 1)
+  while(arg_LICENSES)
+    list(POP_FRONT arg_LICENSES name file)
+    list(APPEND defines -DNAME_${count}=licenses/${name} -DFILE_${count}=${file} -DEXECUTABLE_${count}=0)
+    list(APPEND inputs ${file})
+    math(EXPR count "${count} + 1")
+  endwhile()
+
+  set(generator ${KESTREL_LAUNCHER_DIR}/cmake/generate_payload.cmake)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_payload.cpp)
+  add_custom_command(OUTPUT ${source}
+    COMMAND ${CMAKE_COMMAND} -DOUTPUT=${source} -DCOUNT=${count} ${defines} -P ${generator}
+    DEPENDS ${generator} ${inputs} ${arg_DEPENDS}
+    COMMENT "Generating the payload table of ${target}"
+    VERBATIM)
+
+  add_executable(${target} ${KESTREL_LAUNCHER_DIR}/src/main.cpp ${source})
+  target_link_libraries(${target} PRIVATE kestrel_launcher_core)
+  if(arg_OUTPUT_NAME)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME ${arg_OUTPUT_NAME})
+  endif()
+endfunction()

@@ -1,0 +1,69 @@
+# Writes the C++ source of a payload table: cmake -DOUTPUT=<file.cpp> -DCOUNT=<n>
+#   -DNAME_<i>=<name in the runtime folder> -DFILE_<i>=<file to carry> -DEXECUTABLE_<i>=0|1 -P this
+# Each file is pulled into the object's read-only data by the assembler (.incbin), unchanged and
+# uncompressed; the table points into that data. The assembler re-checks every size, so a file
+# that changed after this script ran fails the build instead of shipping a wrong table.
+cmake_minimum_required(VERSION 3.25)
+
+foreach(required OUTPUT COUNT)
+  if(NOT DEFINED ${required})
+    message(FATAL_ERROR "generate_payload.cmake: ${required} is not set")
+  endif()
+endforeach()
+
+set(blobs "")
+set(declarations "")
+set(entries "")
+math(EXPR last "${COUNT} - 1")
+foreach(i RANGE ${last})
+  set(name "${NAME_${i}}")
+  set(file "${FILE_${i}}")
+  if(NOT EXISTS "${file}" OR IS_DIRECTORY "${file}")
+    message(FATAL_ERROR "payload entry ${name}: ${file} is not a file")
+  endif()
+  # Names stay inside the runtime folder: top level or directly under licenses/.
+  if(NOT name MATCHES "^(licenses/)?[A-Za-z0-9._+-]+$" OR name MATCHES "(^|/)\\.\\.?$")
+    message(FATAL_ERROR "payload entry name not allowed: ${name}")
+  endif()
+  file(SIZE "${file}" size)
+  # The path goes into an assembler string inside a C++ string literal.
+  string(REPLACE "\\" "\\\\\\\\" quoted "${file}")
+  string(REPLACE "\"" "\\\\\\\"" quoted "${quoted}")
+  set(symbol "kestrel_payload_${i}")
+  string(APPEND blobs
+    "    \".balign 64\\n\"\n"
+    "    \".hidden ${symbol}\\n\"\n"
+    "    \".globl ${symbol}\\n\"\n"
+    "    \".type ${symbol}, %object\\n\"\n"
+    "    \"${symbol}:\\n\"\n"
+    "    \".incbin \\\"${quoted}\\\"\\n\"\n"
+    "    \"${symbol}_end:\\n\"\n"
+    "    \".size ${symbol}, ${symbol}_end - ${symbol}\\n\"\n"
+    "    \".if ${symbol}_end - ${symbol} - ${size}\\n\"\n"
+    "    \".error \\\"${name} changed after the payload table was generated\\\"\\n\"\n"
+    "    \".endif\\n\"\n")
+  string(APPEND declarations "extern \"C\" const unsigned char ${symbol}[];\n")
+  if(EXECUTABLE_${i})
+    set(executable true)
+  else()
+    set(executable false)
+  endif()
+  string(APPEND entries "    {\"${name}\", {${symbol}, ${size}u}, ${executable}},\n")
+endforeach()
+
+file(WRITE "${OUTPUT}"
+  "// Generated at build time by launcher/cmake/generate_payload.cmake. Do not edit.\n"
+  "#include \"payload.h\"\n\n"
+  "__asm__(\n"
+  "    \".pushsection .rodata.kestrel_payload,\\\"a\\\",%progbits\\n\"\n"
+  "${blobs}"
+  "    \".popsection\\n\");\n\n"
+  "${declarations}\n"
+  "namespace kestrel::launcher {\n\n"
+  "namespace {\n"
+  "constexpr PayloadEntry kTable[] = {\n"
+  "${entries}"
+  "};\n"
+  "}  // namespace\n\n"
+  "std::span<const PayloadEntry> payload_table() { return kTable; }\n\n"
+  "}  // namespace kestrel::launcher\n")
