@@ -1,0 +1,48 @@
+#pragma once
+// The web messages between page and host: requests as the page posts them, the filter table
+// that a request's `ext` selects, and the four reply shapes.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "desktop-window/files.h"
+#include "generator-window/generator.h"
+
+namespace kestrel {
+
+enum class RequestOp { Language, Open, Save };
+
+struct HostRequest {
+    RequestOp op = RequestOp::Language;
+    // The whole parsed message; members the host does not read travel on to the Generator.
+    Json message;
+};
+
+// Nothing for text that is not JSON, a message without a text `op`, or an unknown op.
+std::optional<HostRequest> parse_host_request(std::string_view text);
+
+// The member as text, or fallback when it is absent or not text.
+std::string text_member(const Json& message, std::string_view name, std::string_view fallback);
+
+// An open request's first dropped path, if `droppedPaths` is a non-empty list starting with text.
+std::optional<std::string> dropped_path(const HostRequest& request);
+
+// The one dialog filter for an `ext` value; exact, case-sensitive. Nothing for an unknown value.
+std::optional<FileFilter> filter_for_ext(std::string_view ext);
+
+// The dialog an open or save request asks for (the owner is left for the caller), or nothing
+// when its `ext` is not in the filter table.
+std::optional<FileDialogRequest> dialog_for(const HostRequest& request);
+
+// Replies, as the compact JSON text posted to the page. Text that is not valid UTF-8 (a path
+// of odd bytes) is carried with U+FFFD in place of each bad sequence.
+inline constexpr std::string_view kCancelledReply = R"({"cancelled":true})";
+std::string open_reply(Json rows, std::string_view path);
+std::string save_reply(std::string_view path);
+std::string error_reply(std::string_view text);
+
+// text with every invalid UTF-8 sequence replaced by U+FFFD.
+std::string valid_utf8(std::string_view text);
+
+}  // namespace kestrel

@@ -1,0 +1,50 @@
+#include "generator-window/generator_worker.h"
+
+#include <exception>
+
+#include "generator-window/safe_save.h"
+
+namespace kestrel {
+
+namespace {
+
+// The generator's contract is errors as values; an exception escaping it anyway must neither
+// end the worker nor leave a temporary file behind, so it becomes an error here.
+Error unexpected_failure(const std::exception& failure) {
+    return Error{std::string("unexpected failure: ") + failure.what()};
+}
+
+}  // namespace
+
+std::string run_job(Generator& generator, const HostJob& job) {
+    try {
+        if (job.op == RequestOp::Open) {
+            Result<Json> rows = generator.open(job.path);
+            if (!rows) return error_reply(rows.error().text);
+            return open_reply(std::move(rows).value(), job.path);
+        }
+        Status saved = safe_save(job.path, [&](OutFile& file) -> Status {
+            try {
+                return generator.save(file, job.request);
+            } catch (const std::exception& failure) {
+                return unexpected_failure(failure);
+            }
+        });
+        if (!saved) return error_reply(saved.error().text);
+        return save_reply(job.path);
+    } catch (const std::exception& failure) {
+        return error_reply(unexpected_failure(failure).text);
+    }
+}
+
+std::thread start_generator_worker(Generator& generator, JobChannel& jobs, ReplyChannel& replies,
+                                   std::function<void()> wake) {
+    return std::thread([&generator, &jobs, &replies, wake = std::move(wake)] {
+        while (std::optional<HostJob> job = jobs.receive()) {
+            replies.send(run_job(generator, *job));
+            if (wake) wake();
+        }
+    });
+}
+
+}  // namespace kestrel
