@@ -88,11 +88,11 @@ struct Cell {
 };
 
 struct SheetCells {
-    std::vector<Cell> cells;       // sorted by row, then column; one per reference
+    std::vector<Cell> cells;       // cells that hold a value, sorted by row then column, one each
     std::vector<RangeRef> merged;  // merged ranges in sheet order; whole rows/columns left out
     std::uint32_t highest_row = 0; // the largest row of any cell, formatting-only cells included
 
-    // nullptr when the sheet holds no cell there.
+    // nullptr when the sheet holds no value there (no cell, or one with formatting only).
     const CellValue* find(CellRef ref) const;
     // Cell text of the cell, empty when there is none.
     std::string text(CellRef ref) const;

@@ -27,11 +27,11 @@ namespace kestrel::workbook {
 struct PackageLimits {
     std::uint64_t max_file_bytes = 256ull << 20;   // the archive itself
     std::uint64_t max_part_bytes = 128ull << 20;   // one part, inflated
-    std::uint64_t max_total_bytes = 512ull << 20;  // all reads of one package together, inflated
+    std::uint64_t max_total_bytes = 256ull << 20;  // all reads of one package together, inflated
     // Past this many inflated bytes of one part, its inflated size may be at most
     // max_inflate_ratio times its compressed size: that stops a few-kilobyte bomb after a few
     // megabytes instead of at max_part_bytes.
-    std::uint64_t ratio_grace_bytes = 4ull << 20;
+    std::uint64_t ratio_grace_bytes = 8ull << 20;
     std::uint64_t max_inflate_ratio = 250;
     std::uint64_t max_parts = 100000;
 };

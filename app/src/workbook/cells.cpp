@@ -1,0 +1,506 @@
+#include "workbook/cells.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "workbook/utf8.h"
+
+namespace kestrel::workbook {
+
+using kestrel::Error;
+using kestrel::Result;
+
+// ---------------------------------------------------------------------------------------------
+// References
+
+namespace {
+
+// Parses "$F$19"-style text from pos; stops at the first character that is not part of it.
+// Either half may be missing (whole rows "3", whole columns "A"); 0 stands for a missing half.
+bool parse_ref_halves(std::string_view text, std::uint32_t& col, std::uint32_t& row) {
+    std::size_t i = 0;
+    col = 0;
+    row = 0;
+    if (i < text.size() && text[i] == '$') ++i;
+    std::size_t letters = 0;
+    while (i < text.size() && ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= 'a' && text[i] <= 'z'))) {
+        if (++letters > 3) return false;
+        const char upper = static_cast<char>(text[i] & ~0x20);
+        col = col * 26 + static_cast<std::uint32_t>(upper - 'A' + 1);
+        ++i;
+    }
+    if (i < text.size() && text[i] == '$') {
+        if (letters == 0) return false;
+        ++i;
+    }
+    std::size_t digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        if (++digits > 7) return false;
+        row = row * 10 + static_cast<std::uint32_t>(text[i] - '0');
+        ++i;
+    }
+    if (i != text.size() || (letters == 0 && digits == 0)) return false;
+    if (col > kMaxColumn || row > kMaxRow) return false;
+    if (digits > 0 && row == 0) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<CellRef> parse_cell_ref(std::string_view text) {
+    std::uint32_t col;
+    std::uint32_t row;
+    if (!parse_ref_halves(text, col, row) || col == 0 || row == 0) return std::nullopt;
+    return CellRef{col, row};
+}
+
+std::optional<RangeRef> parse_range_ref(std::string_view text) {
+    const auto colon = text.find(':');
+    const std::string_view first_text = text.substr(0, colon);
+    const std::string_view last_text = colon == std::string_view::npos ? first_text : text.substr(colon + 1);
+    const auto first = parse_cell_ref(first_text);
+    const auto last = parse_cell_ref(last_text);
+    if (!first || !last) return std::nullopt;
+    return RangeRef{{std::min(first->col, last->col), std::min(first->row, last->row)},
+                    {std::max(first->col, last->col), std::max(first->row, last->row)}};
+}
+
+std::string column_letters(std::uint32_t col) {
+    std::string out;
+    while (col > 0) {
+        const std::uint32_t digit = (col - 1) % 26;
+        out.insert(out.begin(), static_cast<char>('A' + digit));
+        col = (col - 1) / 26;
+    }
+    return out;
+}
+
+std::string cell_ref_text(CellRef ref) { return column_letters(ref.col) + std::to_string(ref.row); }
+
+std::string range_ref_text(RangeRef range) { return cell_ref_text(range.first) + ":" + cell_ref_text(range.last); }
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+std::string format_number(double value) {
+    if (!std::isfinite(value)) return value != value ? "NaN" : (value < 0 ? "-inf" : "inf");
+    // The shortest round-trip digits in scientific form, then written out in full.
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    if (ec != std::errc{}) return "0";
+    std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+    std::string out;
+    if (text.front() == '-') {
+        out += '-';
+        text.remove_prefix(1);
+    }
+    const auto e = text.find('e');
+    std::string digits;
+    for (char c : text.substr(0, e)) {
+        if (c != '.') digits += c;
+    }
+    int exponent = 0;
+    std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    // The decimal point sits after digit number (exponent + 1).
+    const int point = exponent + 1;
+    if (point <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-point), '0');
+        out += digits;
+    } else if (static_cast<std::size_t>(point) >= digits.size()) {
+        out += digits;
+        out.append(static_cast<std::size_t>(point) - digits.size(), '0');
+    } else {
+        out += digits.substr(0, static_cast<std::size_t>(point));
+        out += '.';
+        out += digits.substr(static_cast<std::size_t>(point));
+    }
+    return out;
+}
+
+std::string cell_text(const CellValue& value) {
+    switch (value.kind) {
+        case CellValueKind::Empty: return {};
+        case CellValueKind::Text:
+        case CellValueKind::Error: return value.text;
+        case CellValueKind::Number: return format_number(value.number);
+        case CellValueKind::Boolean: return value.boolean ? "TRUE" : "FALSE";
+    }
+    return {};
+}
+
+std::optional<std::uint32_t> cell_number(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && !(text[i] >= '0' && text[i] <= '9')) ++i;
+    if (i == text.size()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (value > 0xFFFFFFFFull) return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+namespace {
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of an escape "_xHHHH_" at text[pos], or -1.
+long escape_at(std::string_view text, std::size_t pos) {
+    if (pos + 7 > text.size() || text[pos] != '_' || text[pos + 1] != 'x' || text[pos + 6] != '_') return -1;
+    long value = 0;
+    for (std::size_t k = 2; k < 6; ++k) {
+        const int digit = hex_value(text[pos + k]);
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string decode_escapes(std::string_view text) {
+    if (text.find("_x") == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const long unit = text[i] == '_' ? escape_at(text, i) : -1;
+        if (unit < 0) {
+            out += text[i++];
+            continue;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const long low = escape_at(text, i + 7);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                utf8::append(out, static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00)));
+                i += 14;
+                continue;
+            }
+        }
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
+            out.append(text.substr(i, 7));  // a lone surrogate is no character
+        } else {
+            utf8::append(out, static_cast<char32_t>(unit));
+        }
+        i += 7;
+    }
+    return out;
+}
+
+std::string encode_escapes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&out](unsigned unit) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        out += "_x";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(unit >> shift) & 0xF];
+        out += '_';
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '_' && escape_at(text, i) >= 0) {
+            escape('_');  // a literal "_xHHHH_" must not read back as an escape
+            ++i;
+        } else if (byte < 0x20 && byte != '\t' && byte != '\n') {
+            escape(byte);  // CR too: XML parsers turn a raw CR LF into LF
+            ++i;
+        } else if (byte == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
+                   (static_cast<unsigned char>(text[i + 2]) == 0xBE || static_cast<unsigned char>(text[i + 2]) == 0xBF)) {
+            escape(static_cast<unsigned char>(text[i + 2]) == 0xBE ? 0xFFFE : 0xFFFF);
+            i += 3;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+bool is_known_error_code(std::string_view code) {
+    static constexpr std::array<std::string_view, 9> kCodes = {
+        "#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A", "#GETTING_DATA", "#SPILL!",
+    };
+    return std::find(kCodes.begin(), kCodes.end(), code) != kCodes.end();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Texts inside parts
+
+namespace {
+
+Error xml_failure(std::string_view part, const std::string& what) {
+    return Error{"XmlError: " + std::string(part) + ": " + what};
+}
+
+// The character data of a text element (<t>), CDATA sections included.
+void append_element_text(const pugi::xml_node& element, std::string& out) {
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) out += child.value();
+    }
+}
+
+// Text of a string item (<si> or <is>): its own <t> and the <t> of each run; phonetic runs
+// (<rPh>) are reading aids, not part of the text.
+std::string string_item_text(const pugi::xml_node& item) {
+    std::string raw;
+    for (pugi::xml_node child = item.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element) continue;
+        const std::string_view name = local_name(child);
+        if (name == "t") {
+            append_element_text(child, raw);
+        } else if (name == "r") {
+            for (pugi::xml_node run_child = child.first_child(); run_child; run_child = run_child.next_sibling()) {
+                if (run_child.type() == pugi::node_element && local_name(run_child) == "t") {
+                    append_element_text(run_child, raw);
+                }
+            }
+        }
+    }
+    return decode_escapes(raw);
+}
+
+// Character references can produce what UTF-8 cannot carry (&#xD800;); such text is refused.
+kestrel::Status check_text(std::string_view part, const std::string& text) {
+    if (!utf8::is_valid(text)) {
+        return Error{"Uft8Error: " + std::string(part) + " holds a character reference to no valid character"};
+    }
+    return {};
+}
+
+std::string_view trim_ascii(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+std::optional<double> parse_number(std::string_view text) {
+    text = trim_ascii(text);
+    if (text.empty()) return std::nullopt;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (ec != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+Result<SharedStrings> read_shared_strings(const pugi::xml_document& doc, std::string_view part_name) {
+    SharedStrings strings;
+    const pugi::xml_node root = doc.document_element();
+    if (local_name(root) != "sst") return xml_failure(part_name, "not a shared string table");
+    for (pugi::xml_node item = root.first_child(); item; item = item.next_sibling()) {
+        if (item.type() != pugi::node_element || local_name(item) != "si") continue;
+        strings.items.push_back(string_item_text(item));
+        if (auto checked = check_text(part_name, strings.items.back()); !checked) return checked.error();
+    }
+    return strings;
+}
+
+Result<SharedStrings> load_shared_strings(const Package& package, std::string_view workbook_part) {
+    auto part = related_part(package, workbook_part, "sharedStrings");
+    if (!part) return part.error();
+    if (!part.value() || !package.has_part(*part.value())) return SharedStrings{};
+    pugi::xml_document doc;
+    if (auto parsed = package.parse_xml_part(*part.value(), doc); !parsed) return parsed.error();
+    return read_shared_strings(doc, *part.value());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sheets
+
+namespace {
+bool cell_before(const Cell& a, const Cell& b) {
+    return a.ref.row != b.ref.row ? a.ref.row < b.ref.row : a.ref.col < b.ref.col;
+}
+
+Result<CellValue> read_cell_value(const pugi::xml_node& cell, std::string_view type, const SharedStrings& strings,
+                                  std::string_view part, const std::string& where) {
+    CellValue value;
+    if (type == "inlineStr") {
+        const pugi::xml_node item = child_element(cell, "is");
+        if (!item) return value;
+        value.kind = CellValueKind::Text;
+        value.text = string_item_text(item);
+        if (auto checked = check_text(part, value.text); !checked) return checked.error();
+        return value;
+    }
+    const pugi::xml_node v = child_element(cell, "v");
+    if (!v) return value;  // a formula without its result, or a cell with formatting only
+    std::string raw;
+    append_element_text(v, raw);
+
+    if (type == "s") {
+        std::size_t index = 0;
+        const std::string_view digits = trim_ascii(raw);
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+        if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size()) {
+            return xml_failure(part, "cell " + where + " names the shared string '" + raw + "', which is no index");
+        }
+        if (index >= strings.items.size()) {
+            return xml_failure(part, "cell " + where + " names the shared string " + std::to_string(index) +
+                                         ", beyond the " + std::to_string(strings.items.size()) + " the workbook holds");
+        }
+        value.kind = CellValueKind::Text;
+        value.text = strings.items[index];
+    } else if (type == "str" || type == "d") {
+        value.kind = CellValueKind::Text;
+        value.text = decode_escapes(raw);
+        if (auto checked = check_text(part, value.text); !checked) return checked.error();
+    } else if (type == "b") {
+        const std::string_view flag = trim_ascii(raw);
+        if (flag == "1" || flag == "true") {
+            value.boolean = true;
+        } else if (flag == "0" || flag == "false") {
+            value.boolean = false;
+        } else {
+            return xml_failure(part, "cell " + where + " holds the boolean '" + raw + "', which is neither 0 nor 1");
+        }
+        value.kind = CellValueKind::Boolean;
+    } else if (type == "e") {
+        const std::string code(trim_ascii(raw));
+        if (!is_known_error_code(code)) {
+            if (auto checked = check_text(part, code); !checked) return checked.error();
+            return Error{"Unsupported cell error value '" + code + "'"};
+        }
+        value.kind = CellValueKind::Error;
+        value.text = code;
+    } else if (type.empty() || type == "n") {
+        if (trim_ascii(raw).empty()) return value;
+        const auto number = parse_number(raw);
+        if (!number) return xml_failure(part, "cell " + where + " holds the number '" + raw + "', which is no number");
+        value.kind = CellValueKind::Number;
+        value.number = *number;
+    } else {
+        return xml_failure(part, "cell " + where + " has the unknown type '" + std::string(type) + "'");
+    }
+    return value;
+}
+}  // namespace
+
+Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, const SharedStrings& strings,
+                                    std::string_view part_name) {
+    SheetCells out;
+    const pugi::xml_node root = sheet.document_element();
+    const std::string_view root_name = local_name(root);
+    if (root_name != "worksheet" && root_name != "dialogsheet") return out;  // chart sheets hold no cells
+
+    const pugi::xml_node data = child_element(root, "sheetData");
+    std::uint32_t row_number = 0;
+    bool sorted = true;
+    for (pugi::xml_node row = data.first_child(); row; row = row.next_sibling()) {
+        if (row.type() != pugi::node_element || local_name(row) != "row") continue;
+        // Rows and cells may leave out their position; they then follow the previous one.
+        if (const pugi::xml_attribute r = attribute_named(row, "r")) {
+            std::uint32_t number = 0;
+            const std::string_view text = r.value();
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+            if (ec != std::errc{} || end != text.data() + text.size() || number == 0 || number > kMaxRow) {
+                return xml_failure(part_name, "the row number '" + std::string(text) + "' lies outside the sheet");
+            }
+            row_number = number;
+        } else {
+            if (row_number >= kMaxRow) return xml_failure(part_name, "the sheet has rows beyond its last row");
+            ++row_number;
+        }
+        std::uint32_t col = 0;
+        for (pugi::xml_node cell = row.first_child(); cell; cell = cell.next_sibling()) {
+            if (cell.type() != pugi::node_element || local_name(cell) != "c") continue;
+            CellRef ref;
+            if (const pugi::xml_attribute r = attribute_named(cell, "r")) {
+                const auto parsed = parse_cell_ref(r.value());
+                if (!parsed) {
+                    return xml_failure(part_name, "the cell reference '" + std::string(r.value()) +
+                                                      "' is not a cell of the sheet");
+                }
+                ref = *parsed;
+            } else {
+                if (col >= kMaxColumn) return xml_failure(part_name, "a row has cells beyond the sheet's last column");
+                ref = CellRef{col + 1, row_number};
+            }
+            col = ref.col;
+            out.highest_row = std::max(out.highest_row, ref.row);
+
+            const std::string_view type = attribute_named(cell, "t").value();
+            // Formatting-only cells need no slot: they count for the highest row alone.
+            if (type != "inlineStr" && !child_element(cell, "v")) continue;
+            auto value = read_cell_value(cell, type, strings, part_name, cell_ref_text(ref));
+            if (!value) return value.error();
+            if (value.value().kind == CellValueKind::Empty) continue;
+            Cell entry{ref, std::move(value).value()};
+            if (!out.cells.empty() && !cell_before(out.cells.back(), entry)) sorted = false;
+            out.cells.push_back(std::move(entry));
+        }
+    }
+    if (!sorted) {
+        // Out-of-order or repeated references: the last one written for a position counts.
+        std::stable_sort(out.cells.begin(), out.cells.end(), cell_before);
+        std::vector<Cell> unique;
+        unique.reserve(out.cells.size());
+        for (auto& cell : out.cells) {
+            if (!unique.empty() && unique.back().ref == cell.ref) {
+                unique.back() = std::move(cell);
+            } else {
+                unique.push_back(std::move(cell));
+            }
+        }
+        out.cells = std::move(unique);
+    }
+
+    const pugi::xml_node merges = child_element(root, "mergeCells");
+    for (pugi::xml_node merge = merges.first_child(); merge; merge = merge.next_sibling()) {
+        if (merge.type() != pugi::node_element || local_name(merge) != "mergeCell") continue;
+        if (const auto range = parse_range_ref(attribute_named(merge, "ref").value())) out.merged.push_back(*range);
+    }
+    return out;
+}
+
+const CellValue* SheetCells::find(CellRef ref) const {
+    const auto it = std::lower_bound(cells.begin(), cells.end(), ref, [](const Cell& cell, CellRef key) {
+        return cell.ref.row != key.row ? cell.ref.row < key.row : cell.ref.col < key.col;
+    });
+    return (it != cells.end() && it->ref == ref) ? &it->value : nullptr;
+}
+
+std::string SheetCells::text(CellRef ref) const {
+    const CellValue* value = find(ref);
+    return value ? cell_text(*value) : std::string();
+}
+
+Result<std::vector<LoadedSheet>> load_sheets(const Package& package) {
+    auto workbook = workbook_part(package);
+    if (!workbook) return workbook.error();
+    auto entries = list_sheets(package, workbook.value());
+    if (!entries) return entries.error();
+    auto strings = load_shared_strings(package, workbook.value());
+    if (!strings) return strings.error();
+
+    std::vector<LoadedSheet> sheets;
+    sheets.reserve(entries.value().size());
+    for (auto& entry : entries.value()) {
+        if (!package.has_part(entry.part)) {
+            return Error{"ZipError: the sheet '" + entry.name + "' is stored in " + entry.part +
+                         ", which the package lacks"};
+        }
+        pugi::xml_document doc;
+        if (auto parsed = package.parse_xml_part(entry.part, doc); !parsed) return parsed.error();
+        auto cells = read_sheet_cells(doc, strings.value(), entry.part);
+        if (!cells) return cells.error();
+        sheets.push_back(LoadedSheet{std::move(entry), std::move(cells).value()});
+    }
+    return sheets;
+}
+
+}  // namespace kestrel::workbook

@@ -1,0 +1,51 @@
+#include "workbook/layout.h"
+
+#include <string>
+
+namespace kestrel::workbook {
+
+namespace {
+std::string ascii_lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+std::optional<std::uint32_t> number_at(const SheetCells& sheet, std::uint32_t col, std::uint32_t row) {
+    const CellValue* value = sheet.find(CellRef{col, row});
+    if (!value) return std::nullopt;
+    return cell_number(cell_text(*value));
+}
+}  // namespace
+
+SheetClass classify_sheet(std::string_view name) {
+    const std::string lowered = ascii_lowered(name);
+    for (std::string_view io : {"io_standard", "io_fieldbus_slave", "io_fieldbus_master", "io_memory"}) {
+        if (lowered.find(io) != std::string::npos) return SheetClass::Io;
+    }
+    if (lowered.find("b,r,d") != std::string::npos || lowered.find("brd") != std::string::npos) {
+        return SheetClass::Variable;
+    }
+    return SheetClass::Ignored;
+}
+
+bool is_memory_sheet(std::string_view name) {
+    return classify_sheet(name) == SheetClass::Io && ascii_lowered(name).find("io_memory") != std::string::npos;
+}
+
+std::optional<std::uint32_t> input_address(const SheetCells& sheet, std::uint32_t row, bool memory_sheet) {
+    const auto input = number_at(sheet, kIoColumnPairs[0].address_col, row);
+    if (!input || !memory_sheet || *input < 18001 || *input > 19023) return input;
+    // Memory sheets list 18001.. in column E for the same bits that column L lists as 12801..
+    const auto output = number_at(sheet, kIoColumnPairs[1].address_col, row);
+    if (output && *output == *input - 5200) return *output;
+    return input;
+}
+
+std::optional<std::uint32_t> output_address(const SheetCells& sheet, std::uint32_t row) {
+    return number_at(sheet, kIoColumnPairs[1].address_col, row);
+}
+
+}  // namespace kestrel::workbook

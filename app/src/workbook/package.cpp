@@ -1,0 +1,488 @@
+#include "workbook/package.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+#include <zip.h>
+
+#include "generator-window/out_file.h"
+#include "workbook/utf8.h"
+
+namespace kestrel::workbook {
+
+using kestrel::Error;
+using kestrel::Result;
+using kestrel::Status;
+
+namespace {
+
+constexpr std::string_view kContentTypesPart = "[Content_Types].xml";
+
+Error zip_failure(std::string text) { return Error{"ZipError: " + std::move(text)}; }
+
+std::string libzip_text(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+std::string libzip_text(zip_error_t* error) { return zip_error_strerror(error); }
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string ascii_lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = ascii_lower(c);
+    return out;
+}
+
+std::string mib(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+}  // namespace
+
+// The archive bytes stay alive as long as the libzip handle that reads them.
+struct Package::Archive {
+    std::vector<std::uint8_t> bytes;
+    zip_t* zip = nullptr;
+    std::unordered_map<std::string, zip_uint64_t> index_of;           // exact names
+    std::unordered_map<std::string, zip_uint64_t> index_of_lowered;   // part names ignore ASCII case
+
+    ~Archive() {
+        if (zip) zip_discard(zip);
+    }
+
+    std::optional<zip_uint64_t> find(std::string_view name) const {
+        if (auto it = index_of.find(std::string(name)); it != index_of.end()) return it->second;
+        if (auto it = index_of_lowered.find(ascii_lowered(name)); it != index_of_lowered.end()) return it->second;
+        return std::nullopt;
+    }
+};
+
+Package::Package(std::unique_ptr<Archive> archive, std::vector<std::string> names, PackageLimits limits)
+    : archive_(std::move(archive)), names_(std::move(names)), limits_(limits) {}
+Package::Package(Package&&) noexcept = default;
+Package& Package::operator=(Package&&) noexcept = default;
+Package::~Package() = default;
+
+Result<Package> load_package_bytes(std::span<const std::uint8_t> bytes, const PackageLimits& limits) {
+    if (bytes.size() > limits.max_file_bytes) {
+        return zip_failure("the file is larger than " + mib(limits.max_file_bytes) +
+                           ", far more than any I/O mapping workbook");
+    }
+    auto archive = std::make_unique<Package::Archive>();
+    archive->bytes.assign(bytes.begin(), bytes.end());
+
+    zip_error_t error;
+    zip_error_init(&error);
+    // libzip rejects a null pointer even for zero bytes.
+    static const std::uint8_t kNothing = 0;
+    const void* data = archive->bytes.empty() ? &kNothing : archive->bytes.data();
+    zip_source_t* source = zip_source_buffer_create(data, archive->bytes.size(), 0, &error);
+    if (!source) {
+        std::string text = libzip_text(&error);
+        zip_error_fini(&error);
+        return zip_failure(text);
+    }
+    archive->zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!archive->zip) {
+        zip_source_free(source);
+        std::string text = libzip_text(&error);
+        zip_error_fini(&error);
+        return zip_failure("the file is not a workbook package (" + text + ")");
+    }
+    zip_error_fini(&error);
+
+    const zip_int64_t count = zip_get_num_entries(archive->zip, 0);
+    if (count < 0) return zip_failure("the archive's directory cannot be read");
+    if (static_cast<std::uint64_t>(count) > limits.max_parts) {
+        return zip_failure("the archive holds " + std::to_string(count) + " entries, more than " +
+                           std::to_string(limits.max_parts) + " that any workbook needs");
+    }
+    std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive->zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        if (!name) return zip_failure("entry " + std::to_string(i) + " of the archive has no readable name");
+        std::string part(name);
+        if (!utf8::is_valid(part)) return Error{"Uft8Error: an entry name of the archive is not UTF-8"};
+        archive->index_of.emplace(part, static_cast<zip_uint64_t>(i));
+        archive->index_of_lowered.emplace(ascii_lowered(part), static_cast<zip_uint64_t>(i));
+        names.push_back(std::move(part));
+    }
+    return Package(std::move(archive), std::move(names), limits);
+}
+
+Result<Package> load_package_file(const std::string& path, const PackageLimits& limits) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Error{"IoError: " + kestrel::system_error_text(errno)};
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return Error{"IoError: " + kestrel::system_error_text(errno)};
+    if (S_ISDIR(info.st_mode)) return Error{"IoError: " + kestrel::system_error_text(EISDIR)};
+    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > limits.max_file_bytes) {
+        return zip_failure("the file is larger than " + mib(limits.max_file_bytes) +
+                           ", far more than any I/O mapping workbook");
+    }
+
+    std::vector<std::uint8_t> bytes;
+    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    std::uint8_t chunk[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return Error{"IoError: " + kestrel::system_error_text(errno)};
+        }
+        if (got == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(got) > limits.max_file_bytes) {
+            return zip_failure("the file is larger than " + mib(limits.max_file_bytes) +
+                               ", far more than any I/O mapping workbook");
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    return load_package_bytes(bytes, limits);
+}
+
+bool Package::has_part(std::string_view name) const {
+    return changed_.find(name) != changed_.end() || archive_->find(name).has_value();
+}
+
+Result<std::string> Package::read_part(std::string_view name) const {
+    if (auto it = changed_.find(name); it != changed_.end()) return it->second;
+    const auto index = archive_->find(name);
+    if (!index) return zip_failure("the package has no part '" + std::string(name) + "'");
+
+    zip_stat_t info;
+    zip_stat_init(&info);
+    if (zip_stat_index(archive_->zip, *index, 0, &info) != 0) {
+        return zip_failure(std::string(name) + ": " + zip_strerror(archive_->zip));
+    }
+    const auto too_large = [&] {
+        return zip_failure(std::string(name) + " inflates to more than any workbook part (the archive looks like a zip bomb)");
+    };
+    if ((info.valid & ZIP_STAT_SIZE) && info.size > limits_.max_part_bytes) return too_large();
+    const std::uint64_t compressed = (info.valid & ZIP_STAT_COMP_SIZE) ? info.comp_size : 0;
+
+    zip_file_t* file = zip_fopen_index(archive_->zip, *index, 0);
+    if (!file) return zip_failure(std::string(name) + ": " + zip_strerror(archive_->zip));
+    struct FileCloser {
+        zip_file_t* file;
+        ~FileCloser() { zip_fclose(file); }
+    } closer{file};
+
+    std::string bytes;
+    if (info.valid & ZIP_STAT_SIZE) bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(info.size, 16u << 20)));
+    char chunk[1 << 16];
+    for (;;) {
+        const zip_int64_t got = zip_fread(file, chunk, sizeof chunk);
+        if (got < 0) return zip_failure(std::string(name) + " is damaged (" + zip_file_strerror(file) + ")");
+        if (got == 0) break;
+        const std::uint64_t size = bytes.size() + static_cast<std::uint64_t>(got);
+        // Checked on what actually comes out of the inflater, not on the declared sizes.
+        if (size > limits_.max_part_bytes) return too_large();
+        if (size > limits_.ratio_grace_bytes && size / std::max<std::uint64_t>(compressed, 1) > limits_.max_inflate_ratio) {
+            return too_large();
+        }
+        if (inflated_total_ + size > limits_.max_total_bytes) {
+            return zip_failure("the package inflates to more than " + mib(limits_.max_total_bytes) +
+                               " (the archive looks like a zip bomb)");
+        }
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    inflated_total_ += bytes.size();
+    return bytes;
+}
+
+Status Package::parse_xml_part(std::string_view name, pugi::xml_document& doc) const {
+    auto bytes = read_part(name);
+    if (!bytes) return bytes.error();
+    return parse_xml(name, bytes.value(), doc);
+}
+
+Status Package::replace_part(std::string_view name, std::string bytes) {
+    if (auto it = changed_.find(name); it != changed_.end()) {
+        it->second = std::move(bytes);
+        return {};
+    }
+    const auto index = archive_->find(name);
+    if (!index) return zip_failure("the package has no part '" + std::string(name) + "' to replace");
+    // Keep the archive's own spelling so that serialize finds the entry again.
+    changed_.emplace(names_[static_cast<std::size_t>(*index)], std::move(bytes));
+    return {};
+}
+
+Status Package::add_part(std::string_view name, std::string bytes, std::string_view content_type) {
+    if (name.empty() || name.front() == '/' || has_part(name)) {
+        return zip_failure("the part '" + std::string(name) + "' cannot be added: it exists or is no part name");
+    }
+    pugi::xml_document types;
+    if (auto parsed = parse_xml_part(kContentTypesPart, types); !parsed) return parsed;
+    pugi::xml_node root = types.document_element();
+    if (local_name(root) != "Types") return Error{"XmlError: [Content_Types].xml is not a content type list"};
+    pugi::xml_node override_node = root.append_child("Override");
+    override_node.append_attribute("PartName").set_value(("/" + std::string(name)).c_str());
+    override_node.append_attribute("ContentType").set_value(std::string(content_type).c_str());
+    if (auto replaced = replace_part(kContentTypesPart, xml_bytes(types)); !replaced) return replaced;
+
+    changed_.emplace(std::string(name), std::move(bytes));
+    names_.emplace_back(name);
+    return {};
+}
+
+Result<std::string> Package::serialize() const {
+    zip_error_t error;
+    zip_error_init(&error);
+    // Write into a buffer source that libzip allocates itself (it frees a caller's buffer on write).
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!target) {
+        std::string text = libzip_text(&error);
+        zip_error_fini(&error);
+        return zip_failure("cannot create the package: " + text);
+    }
+    zip_source_keep(target);
+    struct SourceReleaser {
+        zip_source_t* source;
+        ~SourceReleaser() { zip_source_free(source); }
+    } release_target{target};
+
+    zip_t* out = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    if (!out) {
+        std::string text = libzip_text(&error);
+        zip_error_fini(&error);
+        return zip_failure("cannot create the package: " + text);
+    }
+    zip_error_fini(&error);
+    const auto fail = [&](std::string what) {
+        std::string text = what + ": " + zip_strerror(out);
+        zip_discard(out);
+        return zip_failure(std::move(text));
+    };
+
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        const std::string& name = names_[i];
+        zip_source_t* part = nullptr;
+        if (auto it = changed_.find(name); it != changed_.end()) {
+            // The changed bytes live in this Package until zip_close below; freep 0 keeps them ours.
+            part = zip_source_buffer(out, it->second.data(), it->second.size(), 0);
+        } else if (i < static_cast<std::size_t>(zip_get_num_entries(archive_->zip, 0))) {
+            part = zip_source_zip(out, archive_->zip, i, ZIP_FL_COMPRESSED, 0, -1);
+        }
+        if (!part) return fail("cannot copy " + name);
+        const zip_int64_t added = zip_file_add(out, name.c_str(), part, ZIP_FL_ENC_UTF_8);
+        if (added < 0) {
+            zip_source_free(part);
+            return fail("cannot add " + name);
+        }
+    }
+    if (zip_close(out) != 0) return fail("cannot write the package");
+
+    if (zip_source_open(target) != 0) return zip_failure("cannot read the written package");
+    std::string bytes;
+    char chunk[1 << 16];
+    for (;;) {
+        const zip_int64_t got = zip_source_read(target, chunk, sizeof chunk);
+        if (got < 0) {
+            zip_source_close(target);
+            return zip_failure("cannot read the written package");
+        }
+        if (got == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(got));
+    }
+    zip_source_close(target);
+    return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// XML parts
+
+Status parse_xml(std::string_view part_name, std::string_view bytes, pugi::xml_document& doc) {
+    std::string_view text = bytes;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (!utf8::is_valid(text)) {
+        return Error{"Uft8Error: " + std::string(part_name) + " is not valid UTF-8 (invalid byte at offset " +
+                     std::to_string(utf8::first_invalid(text)) + ")"};
+    }
+    // pugixml parses declarations recursively, so a crafted one could exhaust the stack; workbook
+    // parts never carry one.
+    if (text.find("<!DOCTYPE") != std::string_view::npos) {
+        return Error{"XmlError: " + std::string(part_name) + " declares a document type, which no workbook part does"};
+    }
+    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_declaration;
+    const pugi::xml_parse_result result = doc.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);
+    if (!result) {
+        return Error{"XmlError: " + std::string(part_name) + " is not well-formed XML (" + result.description() +
+                     " at offset " + std::to_string(result.offset) + ")"};
+    }
+    if (!doc.document_element()) return Error{"XmlError: " + std::string(part_name) + " has no root element"};
+    return {};
+}
+
+std::string xml_bytes(const pugi::xml_document& doc) {
+    struct StringWriter : pugi::xml_writer {
+        std::string out;
+        void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
+    } writer;
+    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return std::move(writer.out);
+}
+
+namespace {
+std::string_view after_prefix(const char* name) {
+    std::string_view text(name);
+    const auto colon = text.find(':');
+    return colon == std::string_view::npos ? text : text.substr(colon + 1);
+}
+}  // namespace
+
+std::string_view local_name(const pugi::xml_node& node) { return after_prefix(node.name()); }
+std::string_view local_name(const pugi::xml_attribute& attribute) { return after_prefix(attribute.name()); }
+
+pugi::xml_node child_element(const pugi::xml_node& parent, std::string_view local) {
+    for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_element && local_name(child) == local) return child;
+    }
+    return {};
+}
+
+pugi::xml_attribute attribute_named(const pugi::xml_node& element, std::string_view local) {
+    for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        if (local_name(attribute) == local) return attribute;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Relationships
+
+std::string relationships_part(std::string_view source_part) {
+    const auto slash = source_part.rfind('/');
+    const std::string_view folder = slash == std::string_view::npos ? std::string_view{} : source_part.substr(0, slash + 1);
+    const std::string_view file = slash == std::string_view::npos ? source_part : source_part.substr(slash + 1);
+    return std::string(folder) + "_rels/" + std::string(file) + ".rels";
+}
+
+std::string resolve_target(std::string_view source_part, std::string_view target) {
+    std::string joined;
+    if (target.starts_with('/')) {
+        joined = target.substr(1);
+    } else {
+        const auto slash = source_part.rfind('/');
+        if (slash != std::string_view::npos) joined = source_part.substr(0, slash + 1);
+        joined += target;
+    }
+    std::vector<std::string_view> segments;
+    std::string_view rest = joined;
+    while (!rest.empty()) {
+        const auto slash = rest.find('/');
+        const std::string_view segment = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+        if (segment.empty() || segment == ".") continue;
+        if (segment == "..") {
+            if (segments.empty()) return {};
+            segments.pop_back();
+            continue;
+        }
+        segments.push_back(segment);
+    }
+    std::string out;
+    for (const auto& segment : segments) {
+        if (!out.empty()) out += '/';
+        out += segment;
+    }
+    return out;
+}
+
+namespace {
+struct Relationship {
+    std::string id;
+    std::string type;
+    std::string part;  // resolved; empty for external targets
+};
+
+Result<std::vector<Relationship>> read_relationships(const Package& package, std::string_view source_part) {
+    const std::string rels = relationships_part(source_part);
+    std::vector<Relationship> out;
+    if (!package.has_part(rels)) return out;
+    pugi::xml_document doc;
+    if (auto parsed = package.parse_xml_part(rels, doc); !parsed) return parsed.error();
+    const pugi::xml_node root = doc.document_element();
+    if (local_name(root) != "Relationships") return Error{"XmlError: " + rels + " is not a relationship list"};
+    for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element || local_name(node) != "Relationship") continue;
+        Relationship relationship;
+        relationship.id = attribute_named(node, "Id").value();
+        relationship.type = attribute_named(node, "Type").value();
+        if (std::string_view(attribute_named(node, "TargetMode").value()) != "External") {
+            relationship.part = resolve_target(source_part, attribute_named(node, "Target").value());
+        }
+        out.push_back(std::move(relationship));
+    }
+    return out;
+}
+}  // namespace
+
+Result<std::optional<std::string>> related_part(const Package& package, std::string_view source_part,
+                                                std::string_view type_suffix) {
+    auto relationships = read_relationships(package, source_part);
+    if (!relationships) return relationships.error();
+    const std::string suffix = "/" + std::string(type_suffix);
+    for (const auto& relationship : relationships.value()) {
+        if (!relationship.part.empty() && std::string_view(relationship.type).ends_with(suffix)) {
+            return std::optional<std::string>(relationship.part);
+        }
+    }
+    return std::optional<std::string>();
+}
+
+Result<std::string> workbook_part(const Package& package) {
+    auto found = related_part(package, "", "officeDocument");
+    if (!found) return found.error();
+    if (!found.value() || !package.has_part(*found.value())) {
+        return zip_failure("the package holds no workbook (_rels/.rels names no workbook part that it contains)");
+    }
+    return *found.value();
+}
+
+Result<std::vector<SheetEntry>> list_sheets(const Package& package, std::string_view workbook) {
+    pugi::xml_document doc;
+    if (auto parsed = package.parse_xml_part(workbook, doc); !parsed) return parsed.error();
+    const pugi::xml_node root = doc.document_element();
+    if (local_name(root) != "workbook") return Error{"XmlError: " + std::string(workbook) + " is not a workbook part"};
+
+    auto relationships = read_relationships(package, workbook);
+    if (!relationships) return relationships.error();
+
+    std::vector<SheetEntry> sheets;
+    const pugi::xml_node list = child_element(root, "sheets");
+    for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element || local_name(node) != "sheet") continue;
+        SheetEntry entry;
+        entry.name = attribute_named(node, "name").value();
+        entry.relation_id = attribute_named(node, "id").value();
+        for (const auto& relationship : relationships.value()) {
+            if (relationship.id == entry.relation_id) {
+                entry.part = relationship.part;
+                break;
+            }
+        }
+        if (entry.part.empty()) {
+            return Error{"XmlError: " + std::string(workbook) + ": the sheet '" + entry.name +
+                         "' refers to no part of the package (relationship '" + entry.relation_id + "')"};
+        }
+        sheets.push_back(std::move(entry));
+    }
+    return sheets;
+}
+
+}  // namespace kestrel::workbook
