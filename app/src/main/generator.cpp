@@ -3,9 +3,13 @@
 #include "main/label_file.h"
 #include "main/label_model.h"
 
-#ifdef KESTREL_HAVE_WORKBOOK
+#if defined(KESTREL_HAVE_WORKBOOK) && __has_include("workbook/reader.h")
 #include "workbook/reader.h"
+#define KESTREL_READS_WORKBOOKS 1
+#endif
+#if defined(KESTREL_HAVE_WORKBOOK) && __has_include("workbook/writer.h")
 #include "workbook/writer.h"
+#define KESTREL_WRITES_WORKBOOKS 1
 #endif
 
 namespace kestrel {
@@ -44,7 +48,7 @@ public:
 Result<Json> open_labels(const std::string& path) {
     auto ext = extension_of(path);
     if (ext && equals_ascii_nocase(*ext, "jsn")) return read_label_file(path);
-#ifdef KESTREL_HAVE_WORKBOOK
+#ifdef KESTREL_READS_WORKBOOKS
     return read_workbook(path);
 #else
     return Error{"IoError: this build cannot read workbooks"};
@@ -67,7 +71,7 @@ Status save_labels(OutFile& file, const Json& request) {
             std::string chosen = format != request.end() && format->is_string()
                                      ? format->get<std::string>()
                                      : std::string(kDefaultFormat);
-#ifdef KESTREL_HAVE_WORKBOOK
+#ifdef KESTREL_WRITES_WORKBOOKS
             return write_workbook(file, *rows, chosen);
 #else
             return Error{"this build cannot write workbooks"};
