@@ -36,11 +36,12 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-// A member that must be a string; anything else reads as empty.
-std::string string_member(const Json& entry, const char* name) {
+// A member that must be a string; anything else reads as empty. The parsed file is ours, so its
+// strings move into the rows.
+std::string take_string_member(Json& entry, const char* name) {
     auto it = entry.find(name);
     if (it == entry.end() || !it->is_string()) return {};
-    return it->get<std::string>();
+    return std::move(it->get_ref<std::string&>());
 }
 
 // Whether the index sorts by value, and the value.
@@ -72,7 +73,7 @@ Result<Json> parse_label_file(std::string_view bytes) {
     while (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
     Result<Json> parsed = parse_json(bytes);
     if (!parsed) return parsed.error();
-    const Json& top = parsed.value();
+    Json& top = parsed.value();
 
     if (!top.is_object()) return Error{std::string(texts::kInvalidLabelsJsn)};
     bool any_group = std::any_of(kKindOrder.begin(), kKindOrder.end(), [&](LabelKind kind) {
@@ -88,7 +89,7 @@ Result<Json> parse_label_file(std::string_view bytes) {
         auto array = group->find("LabelsArray");
         if (array == group->end() || !array->is_array())
             return Error{std::string(texts::kInvalidLabelsArray)};
-        for (const Json& entry : *array) {
+        for (Json& entry : *array) {
             if (!entry.is_object()) return Error{std::string(texts::kInvalidNIndex)};
             auto index = entry.find("nIndex");
             // Only a literal of digits reads as an unsigned integer; signs, fractions and
@@ -96,9 +97,9 @@ Result<Json> parse_label_file(std::string_view bytes) {
             if (index == entry.end() || !index->is_number_unsigned())
                 return Error{std::string(texts::kInvalidNIndex)};
             rows.push_back(make_row(kind_id(kind), index->get<std::uint64_t>(),
-                                    string_member(entry, "sLabel"),
-                                    string_member(entry, "sDescription"),
-                                    string_member(entry, "sOriginalName")));
+                                    take_string_member(entry, "sLabel"),
+                                    take_string_member(entry, "sDescription"),
+                                    take_string_member(entry, "sOriginalName")));
         }
     }
     return rows;
