@@ -1,0 +1,87 @@
+#include "startup.h"
+
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "app_page.h"
+#include "desktop-window/files.h"
+#include "desktop-window/lib.h"
+#include "generator-window/generator_worker.h"
+#include "generator-window/language_store.h"
+#include "generator-window/request_handler.h"
+#include "icon_images.h"
+#include "main/generator.h"
+
+namespace kestrel::app {
+
+namespace {
+
+// The handler's view of the real window: replies go to the page, dialogs are owned by the window.
+class WindowRequestHost : public RequestHost {
+public:
+    explicit WindowRequestHost(DesktopWindow& window) : window_(window) {}
+
+    void post_json(std::string_view json) override { (void)window_.post_json(json); }
+
+    FileDialogResult show_file_dialog(const FileDialogRequest& request) override {
+        FileDialogRequest owned = request;
+        owned.owner = window_.main_window();
+        return kestrel::show_file_dialog(owned);
+    }
+
+private:
+    DesktopWindow& window_;
+};
+
+WindowConfig window_config() {
+    WindowConfig config;
+    config.application_id = kApplicationId;
+    config.title = kWindowTitle;
+    config.client_width = 970;
+    config.client_height = 650;
+    config.min_client_width = 550;
+    config.min_client_height = 350;
+    config.icon_images = icon_images(icon_file());
+    return config;
+}
+
+int report(const Error& error) {
+    std::cerr << "Error: " << error.text << std::endl;
+    return 1;
+}
+
+}  // namespace
+
+int run_application() {
+    const PagePieces pieces = page_pieces();
+    std::string page = begin_page(pieces, icon_address(icon_file()));
+    std::string language = read_language(kApplicationId, "ko");
+    page = finish_page(std::move(page), pieces, language);
+
+    Result<DesktopWindow> created = DesktopWindow::create(window_config(), page);
+    if (!created) return report(created.error());
+    DesktopWindow& window = created.value();
+    page.clear();
+    page.shrink_to_fit();
+
+    JobChannel jobs;
+    ReplyChannel replies;
+    std::unique_ptr<Generator> generator = make_label_generator();
+    // The worker's own copy of the waker: it may still wake after the window has gone.
+    std::thread worker = start_generator_worker(*generator, jobs, replies, window.waker());
+
+    WindowRequestHost host(window);
+    RequestHandler handler(host, jobs, replies, application_data_folder(kApplicationId));
+    // Returns once the window is closed and released, even while a save is still running.
+    Status ran = window.run([&handler](const FrameEvent& event) { return handler(event); });
+
+    // The worker finishes the job it holds (so no save is cut short), finds the channel closed
+    // and ends; its last reply is never posted.
+    jobs.close();
+    worker.join();
+    if (!ran) return report(ran.error());
+    return 0;
+}
+
+}  // namespace kestrel::app
