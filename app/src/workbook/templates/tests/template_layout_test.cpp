@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ struct TemplateCase {
     TemplateKind kind;
     const char* built_file;
 };
+
+void PrintTo(const TemplateCase& c, std::ostream* os) { *os << c.name; }
 
 const TemplateCase kTemplates[] = {
     {"WordNumbered", TemplateKind::WordNumbered, KESTREL_WORD_TEMPLATE_PATH},
