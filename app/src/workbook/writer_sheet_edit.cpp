@@ -1,0 +1,304 @@
+#include "workbook/writer_sheet_edit.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "workbook/cells.h"
+#include "workbook/package.h"
+#include "workbook/utf8.h"
+
+namespace kestrel::writer {
+
+namespace {
+
+// The children of a worksheet in the order the schema fixes.
+const std::vector<std::string_view> kWorksheetOrder = {
+    "sheetPr",       "dimension",        "sheetViews",       "sheetFormatPr",
+    "cols",          "sheetData",        "sheetCalcPr",      "sheetProtection",
+    "protectedRanges", "scenarios",      "autoFilter",       "sortState",
+    "dataConsolidate", "customSheetViews", "mergeCells",     "phoneticPr",
+    "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions",
+    "pageMargins",   "pageSetup",        "headerFooter",     "rowBreaks",
+    "colBreaks",     "customProperties", "cellWatches",      "ignoredErrors",
+    "smartTags",     "drawing",          "legacyDrawing",    "legacyDrawingHF",
+    "drawingHF",     "picture",          "oleObjects",       "controls",
+    "webPublishItems", "tableParts",     "extLst",
+};
+
+std::string element_name(std::string_view prefix, std::string_view local) {
+    std::string name(prefix);
+    name += local;
+    return name;
+}
+
+std::optional<std::uint32_t> parse_uint(std::string_view text) {
+    std::uint32_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// A row's number: its r attribute, or one past the row before it.
+std::uint32_t row_number(pugi::xml_node row, std::uint32_t previous) {
+    if (auto r = parse_uint(row.attribute("r").value())) return *r;
+    return previous + 1;
+}
+
+// A cell's column: from its reference, or one past the cell before it.
+std::uint32_t cell_column(pugi::xml_node cell, std::uint32_t previous) {
+    if (auto ref = workbook::parse_cell_ref(cell.attribute("r").value())) return ref->col;
+    return previous + 1;
+}
+
+}  // namespace
+
+std::string escape_cell_text(std::string_view text) {
+    if (workbook::utf8::is_valid(text)) return workbook::encode_escapes(text);
+    // Broken UTF-8 never comes from the JSON reader; should it come anyway, U+FFFD keeps the part
+    // readable.
+    std::string repaired;
+    repaired.reserve(text.size() + 8);
+    while (!text.empty()) {
+        const std::size_t bad = workbook::utf8::first_invalid(text);
+        repaired.append(text.substr(0, bad));
+        if (bad == text.size()) break;
+        repaired += "\xEF\xBF\xBD";
+        text.remove_prefix(bad + 1);
+    }
+    return workbook::encode_escapes(repaired);
+}
+
+Result<SheetEdit> open_sheet_edit(pugi::xml_document& doc, std::string_view part_name) {
+    SheetEdit edit;
+    edit.worksheet = doc.document_element();
+    if (workbook::local_name(edit.worksheet) != "worksheet") {
+        return Error{"XmlError: " + std::string(part_name) + " is not a worksheet"};
+    }
+    const std::string_view root_name = edit.worksheet.name();
+    const std::size_t colon = root_name.find(':');
+    if (colon != std::string_view::npos) edit.prefix = std::string(root_name.substr(0, colon + 1));
+    edit.sheet_data = workbook::child_element(edit.worksheet, "sheetData");
+    if (!edit.sheet_data) {
+        return Error{"XmlError: " + std::string(part_name) + " has no sheet data"};
+    }
+    std::uint32_t previous = 0;
+    for (pugi::xml_node row : edit.sheet_data.children()) {
+        if (row.type() != pugi::node_element || workbook::local_name(row) != "row") continue;
+        const std::uint32_t number = row_number(row, previous);
+        previous = number;
+        if (number == 0 || number > workbook::kMaxRow) continue;
+        if (edit.rows.size() <= number) edit.rows.resize(number + 1);
+        if (!edit.rows[number]) edit.rows[number] = row;
+    }
+    return edit;
+}
+
+pugi::xml_node row_element(SheetEdit& edit, std::uint32_t row) {
+    if (edit.rows.size() <= row) edit.rows.resize(row + 1);
+    if (edit.rows[row]) return edit.rows[row];
+    pugi::xml_node next;
+    for (std::size_t later = row + 1; later < edit.rows.size(); ++later) {
+        if (edit.rows[later]) {
+            next = edit.rows[later];
+            break;
+        }
+    }
+    const std::string name = element_name(edit.prefix, "row");
+    pugi::xml_node created = next ? edit.sheet_data.insert_child_before(name.c_str(), next)
+                                  : edit.sheet_data.append_child(name.c_str());
+    created.append_attribute("r").set_value(row);
+    edit.rows[row] = created;
+    edit.last_row_touched = std::max(edit.last_row_touched, row);
+    return created;
+}
+
+pugi::xml_node cell_element(SheetEdit& edit, std::uint32_t row, std::uint32_t column) {
+    pugi::xml_node row_node = row_element(edit, row);
+    std::uint32_t previous = 0;
+    for (pugi::xml_node cell : row_node.children()) {
+        if (cell.type() != pugi::node_element || workbook::local_name(cell) != "c") continue;
+        const std::uint32_t at = cell_column(cell, previous);
+        previous = at;
+        if (at == column) return cell;
+        if (at > column) {
+            pugi::xml_node created =
+                row_node.insert_child_before(element_name(edit.prefix, "c").c_str(), cell);
+            created.append_attribute("r").set_value(
+                workbook::cell_ref_text({column, row}).c_str());
+            edit.last_column_touched = std::max(edit.last_column_touched, column);
+            edit.last_row_touched = std::max(edit.last_row_touched, row);
+            return created;
+        }
+    }
+    // Cells at the end of the row; an element that is not a cell (extLst) stays last.
+    pugi::xml_node created;
+    pugi::xml_node last_cell;
+    for (pugi::xml_node child = row_node.last_child(); child; child = child.previous_sibling()) {
+        if (child.type() == pugi::node_element && workbook::local_name(child) == "c") {
+            last_cell = child;
+            break;
+        }
+    }
+    const std::string name = element_name(edit.prefix, "c");
+    created = last_cell ? row_node.insert_child_after(name.c_str(), last_cell)
+                        : row_node.prepend_child(name.c_str());
+    created.append_attribute("r").set_value(workbook::cell_ref_text({column, row}).c_str());
+    edit.last_column_touched = std::max(edit.last_column_touched, column);
+    edit.last_row_touched = std::max(edit.last_row_touched, row);
+    // The row's spans are only a hint, but one that leaves out a cell is better widened.
+    if (pugi::xml_attribute spans = row_node.attribute("spans")) {
+        std::string_view text = spans.value();
+        const std::size_t colon = text.find(':');
+        if (colon != std::string_view::npos) {
+            auto first = parse_uint(text.substr(0, colon));
+            auto last = parse_uint(text.substr(colon + 1));
+            if (first && last && column > *last) {
+                spans.set_value((std::to_string(*first) + ":" + std::to_string(column)).c_str());
+            }
+        }
+    }
+    return created;
+}
+
+namespace {
+
+void clear_value(pugi::xml_node cell) {
+    for (pugi::xml_node child = cell.first_child(); child;) {
+        pugi::xml_node next = child.next_sibling();
+        const std::string_view local = workbook::local_name(child);
+        if (local == "f" || local == "v" || local == "is") cell.remove_child(child);
+        child = next;
+    }
+    cell.remove_attribute("t");
+}
+
+std::string cell_prefix(pugi::xml_node cell) {
+    const std::string_view name = cell.name();
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon + 1));
+}
+
+}  // namespace
+
+void set_cell_text(pugi::xml_node cell, std::string_view text) {
+    clear_value(cell);
+    if (text.empty()) return;
+    cell.append_attribute("t").set_value("inlineStr");
+    const std::string prefix = cell_prefix(cell);
+    // The value comes before any extLst of the cell.
+    pugi::xml_node is = cell.prepend_child(element_name(prefix, "is").c_str());
+    pugi::xml_node t = is.append_child(element_name(prefix, "t").c_str());
+    t.append_attribute("xml:space").set_value("preserve");
+    t.append_child(pugi::node_pcdata).set_value(escape_cell_text(text).c_str());
+}
+
+void set_cell_number(pugi::xml_node cell, std::uint32_t value) {
+    clear_value(cell);
+    pugi::xml_node v = cell.prepend_child(element_name(cell_prefix(cell), "v").c_str());
+    v.append_child(pugi::node_pcdata).set_value(std::to_string(value).c_str());
+}
+
+std::optional<std::uint32_t> cell_style(pugi::xml_node cell) {
+    pugi::xml_attribute s = cell.attribute("s");
+    if (!s) return std::nullopt;
+    return parse_uint(s.value());
+}
+
+void set_cell_style(pugi::xml_node cell, std::uint32_t style) {
+    pugi::xml_attribute s = cell.attribute("s");
+    if (!s) s = cell.append_attribute("s");
+    s.set_value(style);
+}
+
+void set_row_height(pugi::xml_node row, std::string_view points) {
+    pugi::xml_attribute ht = row.attribute("ht");
+    if (!ht) ht = row.append_attribute("ht");
+    ht.set_value(std::string(points).c_str());
+    pugi::xml_attribute custom = row.attribute("customHeight");
+    if (!custom) custom = row.append_attribute("customHeight");
+    custom.set_value("1");
+}
+
+std::vector<std::string> merged_ranges(const SheetEdit& edit) {
+    std::vector<std::string> ranges;
+    pugi::xml_node list = workbook::child_element(edit.worksheet, "mergeCells");
+    for (pugi::xml_node range : list.children()) {
+        if (range.type() != pugi::node_element || workbook::local_name(range) != "mergeCell") continue;
+        ranges.emplace_back(range.attribute("ref").value());
+    }
+    return ranges;
+}
+
+void apply_merge_changes(SheetEdit& edit, const MergeChanges& changes) {
+    if (changes.removed.empty() && changes.added.empty()) return;
+    pugi::xml_node list = workbook::child_element(edit.worksheet, "mergeCells");
+    if (!changes.removed.empty() && list) {
+        std::size_t position = 0;
+        std::size_t next_removed = 0;
+        for (pugi::xml_node range = list.first_child(); range && next_removed < changes.removed.size();) {
+            pugi::xml_node next = range.next_sibling();
+            if (range.type() == pugi::node_element && workbook::local_name(range) == "mergeCell") {
+                if (position == changes.removed[next_removed]) {
+                    list.remove_child(range);
+                    ++next_removed;
+                }
+                ++position;
+            }
+            range = next;
+        }
+    }
+    if (!changes.added.empty()) {
+        if (!list) list = insert_child_in_order(edit.worksheet, "mergeCells", edit.prefix, kWorksheetOrder);
+        const std::string name = element_name(edit.prefix, "mergeCell");
+        for (const std::string& ref : changes.added) {
+            list.append_child(name.c_str()).append_attribute("ref").set_value(ref.c_str());
+        }
+    }
+    if (!list) return;
+    std::size_t count = 0;
+    for (pugi::xml_node range : list.children()) {
+        if (range.type() == pugi::node_element && workbook::local_name(range) == "mergeCell") ++count;
+    }
+    // An empty list is not allowed by the schema: applications ask to repair the file.
+    if (count == 0) {
+        edit.worksheet.remove_child(list);
+        return;
+    }
+    pugi::xml_attribute count_attribute = list.attribute("count");
+    if (!count_attribute) count_attribute = list.append_attribute("count");
+    count_attribute.set_value(count);
+}
+
+void finish_sheet_edit(SheetEdit& edit) {
+    if (edit.last_row_touched == 0 && edit.last_column_touched == 0) return;
+    pugi::xml_node dimension = workbook::child_element(edit.worksheet, "dimension");
+    if (!dimension) return;
+    const std::string_view ref = dimension.attribute("ref").value();
+    std::optional<workbook::RangeRef> range = workbook::parse_range_ref(ref);
+    if (!range) return;
+    workbook::RangeRef widened = *range;
+    widened.last.row = std::max(widened.last.row, edit.last_row_touched);
+    widened.last.col = std::max(widened.last.col, edit.last_column_touched);
+    if (widened == *range) return;
+    dimension.attribute("ref").set_value(workbook::range_ref_text(widened).c_str());
+}
+
+pugi::xml_node insert_child_in_order(pugi::xml_node parent, std::string_view local,
+                                     std::string_view prefix,
+                                     const std::vector<std::string_view>& order) {
+    const auto position = [&](std::string_view name) -> std::ptrdiff_t {
+        auto it = std::find(order.begin(), order.end(), name);
+        return it == order.end() ? -1 : it - order.begin();
+    };
+    const std::ptrdiff_t wanted = position(local);
+    const std::string name = element_name(prefix, local);
+    for (pugi::xml_node child : parent.children()) {
+        if (child.type() != pugi::node_element) continue;
+        if (position(workbook::local_name(child)) > wanted) {
+            return parent.insert_child_before(name.c_str(), child);
+        }
+    }
+    return parent.append_child(name.c_str());
+}
+
+}  // namespace kestrel::writer
