@@ -284,6 +284,11 @@ Result<std::string> Package::serialize() const {
             zip_source_free(part);
             return fail("cannot add " + name);
         }
+        // libzip deflates at level 9 by default, several times slower than level 2 on sheet XML
+        // for a tenth more bytes.
+        if (changed_.count(name) != 0 && zip_set_file_compression(out, static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE, 2) != 0) {
+            return fail("cannot compress " + name);
+        }
     }
     if (zip_close(out) != 0) return fail("cannot write the package");
 
