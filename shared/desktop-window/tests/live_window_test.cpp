@@ -1,0 +1,485 @@
+// A real DesktopWindow on a display (run under xvfb-run): the page bridge both ways, dropped
+// files through a real drag and drop, zoom keys, placement and minimum size, and the window
+// manager's close request.
+//
+// The drag is a real X drag and drop: a second window of this program is a GTK drag source
+// offering a text/uri-list, and the XTEST extension moves the pointer and presses the button, as a
+// user's hand would. Every step waits for its condition (polling on the main loop, with one
+// generous deadline per test) rather than for a fixed time.
+
+#include <gtest/gtest.h>
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+// Xlib's macros would rename the project's Status type.
+#undef Status
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop-window/lib.h"
+
+namespace kestrel {
+namespace {
+
+using Json = nlohmann::ordered_json;
+namespace fs = std::filesystem;
+
+constexpr int deadline_ms = 60000;
+
+// The page's scripts may only talk to the host; the policy is the one the application's page has.
+const char* page_head = R"(<!doctype html><html><head><meta charset="utf-8">
+<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'">
+<style>html,body{margin:0;height:100%;background:#1f6f50}</style></head><body>)";
+
+std::string page(const std::string& script) {
+    return std::string(page_head) + "<script>\nconst host = window.chrome.webview;\n" + script +
+           "\n</script></body></html>";
+}
+
+fs::path fresh_folder(const std::string& name) {
+    const fs::path folder = fs::temp_directory_path() / ("kestrel-dw-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+WindowConfig config_for(const fs::path& data) {
+    WindowConfig config;
+    config.application_id = "Kestrel_Label_Gen_Test";
+    config.title = "Desktop window test";
+    config.client_width = 970;
+    config.client_height = 650;
+    config.min_client_width = 550;
+    config.min_client_height = 350;
+    config.local_data_folder = data.string();
+    return config;
+}
+
+Display* x_display() {
+    return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+}
+
+void move_pointer(int x, int y) {
+    XTestFakeMotionEvent(x_display(), -1, x, y, CurrentTime);
+    XFlush(x_display());
+}
+
+void button(bool down) {
+    XTestFakeButtonEvent(x_display(), 1, down ? True : False, CurrentTime);
+    XFlush(x_display());
+}
+
+void key(KeySym symbol, bool down) {
+    XTestFakeKeyEvent(x_display(), XKeysymToKeycode(x_display(), symbol), down ? True : False, CurrentTime);
+    XFlush(x_display());
+}
+
+void ctrl_key(KeySym symbol) {
+    key(XK_Control_L, true);
+    key(symbol, true);
+    key(symbol, false);
+    key(XK_Control_L, false);
+}
+
+void ctrl_wheel_up() {
+    key(XK_Control_L, true);
+    XTestFakeButtonEvent(x_display(), 4, True, CurrentTime);
+    XTestFakeButtonEvent(x_display(), 4, False, CurrentTime);
+    key(XK_Control_L, false);
+}
+
+// What a window manager sends when the user clicks the close button.
+void send_wm_close(GtkWidget* window) {
+    Display* display = x_display();
+    const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(window));
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xid;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, xid, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+GtkWidget* view_of(DesktopWindow& window) {
+    return gtk_bin_get_child(GTK_BIN(window.main_window().native));
+}
+
+// Runs the window's loop with a script of steps. Each step is polled every 20 ms on the loop
+// until it returns true; then the next one starts. on_message sees every WebMessage.
+struct Session {
+    DesktopWindow& window;
+    std::vector<std::function<bool()>> steps;
+    std::function<void(const Json&)> on_message;
+    std::vector<Json> messages;
+    std::vector<FrameEvent::Kind> kinds;
+    std::size_t step = 0;
+    bool timed_out = false;
+
+    Status run() {
+        guint poll = g_timeout_add(20, [](gpointer data) -> gboolean {
+            auto& self = *static_cast<Session*>(data);
+            while (self.step < self.steps.size() && self.steps[self.step]()) ++self.step;
+            return G_SOURCE_CONTINUE;
+        }, this);
+        guint deadline = g_timeout_add(deadline_ms, [](gpointer data) -> gboolean {
+            auto& self = *static_cast<Session*>(data);
+            self.timed_out = true;
+            gtk_window_close(GTK_WINDOW(self.window.main_window().native));
+            return G_SOURCE_REMOVE;
+        }, this);
+        // Removed however the loop ends, so that no timer outlives this session.
+        struct Sources {
+            guint poll, deadline;
+            bool& timed_out;
+            ~Sources() {
+                g_source_remove(poll);
+                if (!timed_out) g_source_remove(deadline);
+            }
+        } sources{poll, deadline, timed_out};
+        return window.run([this](const FrameEvent& event) {
+            kinds.push_back(event.kind);
+            switch (event.kind) {
+            case FrameEvent::Kind::CloseRequested:
+                return false;
+            case FrameEvent::Kind::WebMessage: {
+                Json message = Json::parse(event.message, nullptr, false);
+                EXPECT_FALSE(message.is_discarded()) << event.message;
+                messages.push_back(message);
+                if (on_message) on_message(message);
+                return true;
+            }
+            case FrameEvent::Kind::Tick:
+                return true;
+            }
+            return true;
+        });
+    }
+
+    bool received(const std::string& op) const {
+        for (const Json& message : messages) {
+            if (message.is_object() && message.value("op", "") == op) return true;
+        }
+        return false;
+    }
+    const Json* find(const std::string& op) const {
+        for (const Json& message : messages) {
+            if (message.is_object() && message.value("op", "") == op) return &message;
+        }
+        return nullptr;
+    }
+};
+
+TEST(LiveWindow, MessagesTravelBothWaysThroughTheBridge) {
+    const fs::path data = fresh_folder("bridge");
+    const std::string script = R"js(
+host.addEventListener('message', (event) => {
+  const reply = event.data;
+  if (reply && reply.then === 'forge') {
+    host.postMessageWithAdditionalObjects({ op: 'forged', droppedPaths: ['/etc/passwd'] },
+                                          [new File([], 'Labels.jsn'), '/etc/passwd', null]);
+    host.postMessageWithAdditionalObjects('bare', [new File([], 'Labels.jsn')]);
+    location.hash = '#moved';
+    host.postMessage({ op: 'after-fragment' });
+    location.href = 'file:///';
+    setTimeout(() => host.postMessage({ op: 'stayed', href: location.href }), 300);
+    return;
+  }
+  host.postMessage({ op: 'echo', data: reply });
+});
+host.postMessage({ op: 'ready', popup: window.open('https://example.com/') === null,
+                   bridge: typeof host.postMessageWithAdditionalObjects });
+)js";
+    Result<DesktopWindow> created = DesktopWindow::create(config_for(data), page(script));
+    ASSERT_TRUE(created.ok()) << created.error().text;
+    DesktopWindow window = std::move(created).value();
+
+    // Quotes, a closing script tag, a line separator and non-ASCII must arrive as data, not code.
+    const std::string reply = R"({"text":"ü \"q\" </script> \u2028 ${x}","n":[1,2.5,null],"then":"echo"})";
+    Session session{window, {}, {}};
+    session.on_message = [&](const Json& message) {
+        const std::string op = message.is_object() ? message.value("op", "") : "";
+        if (op == "ready") {
+            EXPECT_TRUE(window.post_json(reply).ok());
+            EXPECT_FALSE(window.post_json("{not json").ok());
+        } else if (op == "echo") {
+            EXPECT_TRUE(window.post_json(R"({"then":"forge"})").ok());
+        } else if (op == "stayed") {
+            gtk_window_close(GTK_WINDOW(window.main_window().native));
+        }
+    };
+    ASSERT_TRUE(session.run().ok());
+    ASSERT_FALSE(session.timed_out);
+
+    const Json* ready = session.find("ready");
+    ASSERT_NE(ready, nullptr);
+    EXPECT_EQ((*ready)["popup"], true);
+    EXPECT_EQ((*ready)["bridge"], "function");
+    const Json* echo = session.find("echo");
+    ASSERT_NE(echo, nullptr);
+    EXPECT_EQ((*echo)["data"], Json::parse(reply));
+    // Page-made files are not dropped files, and the page cannot write droppedPaths itself.
+    const Json* forged = session.find("forged");
+    ASSERT_NE(forged, nullptr);
+    EXPECT_EQ(forged->dump(), R"({"op":"forged","droppedPaths":[]})");
+    EXPECT_NE(std::find(session.messages.begin(), session.messages.end(), Json("bare")), session.messages.end());
+    EXPECT_TRUE(session.received("after-fragment"));
+    const Json* stayed = session.find("stayed");
+    ASSERT_NE(stayed, nullptr);
+    EXPECT_EQ((*stayed)["href"], "about:blank#moved");
+
+    // The loop has released everything: nothing reaches a page any more.
+    EXPECT_FALSE(window.post_json("{}").ok());
+    EXPECT_EQ(window.main_window().native, nullptr);
+    EXPECT_TRUE(fs::is_directory(data / "Oberlund" / "WebKit" / "Kestrel_Label_Gen_Test"));
+    fs::remove_all(data);
+}
+
+// A second window of this program, offering files the way a file manager does.
+struct DragSource {
+    GtkWidget* window = nullptr;
+    std::vector<std::string> uris;
+    bool began = false;
+
+    explicit DragSource(const std::vector<fs::path>& files) {
+        for (const fs::path& file : files) {
+            gchar* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+            uris.emplace_back(uri);
+            g_free(uri);
+        }
+        window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_default_size(GTK_WINDOW(window), 160, 120);
+        gtk_window_move(GTK_WINDOW(window), 20, 20);
+        GtkWidget* box = gtk_event_box_new();
+        gtk_container_add(GTK_CONTAINER(box), gtk_label_new("files"));
+        gtk_container_add(GTK_CONTAINER(window), box);
+        static GtkTargetEntry uri_list = {const_cast<gchar*>("text/uri-list"), 0, 0};
+        gtk_drag_source_set(box, GDK_BUTTON1_MASK, &uri_list, 1, GDK_ACTION_COPY);
+        g_signal_connect(box, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer data) {
+            static_cast<DragSource*>(data)->began = true;
+        }), this);
+        g_signal_connect(box, "drag-data-get",
+                         G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint,
+                                       gpointer data) {
+                             auto& self = *static_cast<DragSource*>(data);
+                             std::vector<gchar*> list;
+                             for (std::string& uri : self.uris) list.push_back(uri.data());
+                             list.push_back(nullptr);
+                             gtk_selection_data_set_uris(selection, list.data());
+                         }),
+                         this);
+        gtk_widget_show_all(window);
+    }
+    ~DragSource() { gtk_widget_destroy(window); }
+
+    bool mapped() const { return gtk_widget_get_mapped(window); }
+};
+
+GdkRectangle screen_rectangle(GtkWidget* widget) {
+    GdkRectangle rect{};
+    gdk_window_get_origin(gtk_widget_get_window(widget), &rect.x, &rect.y);
+    rect.width = gtk_widget_get_allocated_width(widget);
+    rect.height = gtk_widget_get_allocated_height(widget);
+    return rect;
+}
+
+TEST(LiveWindow, DroppedFilesArriveAsDroppedPathsInDropOrder) {
+    const fs::path data = fresh_folder("drop");
+    const fs::path first = data / "a b #ü.jsn";
+    const fs::path second = data / "Labels.jsn";
+    std::ofstream(first) << "{}";
+    std::ofstream(second) << "{}";
+
+    // Like the application's page: the drop handler uses the event's file list.
+    const std::string script = R"js(
+document.addEventListener('dragover', (event) => { event.preventDefault(); });
+document.addEventListener('drop', (event) => {
+  event.preventDefault();
+  const files = event.dataTransfer.files;
+  host.postMessageWithAdditionalObjects(
+      { op: 'open', droppedPaths: 'page-written', names: Array.from(files, (f) => f.name),
+        types: Array.from(event.dataTransfer.types) }, files);
+});
+host.postMessage({ op: 'ready' });
+)js";
+    Result<DesktopWindow> created = DesktopWindow::create(config_for(data), page(script));
+    ASSERT_TRUE(created.ok()) << created.error().text;
+    DesktopWindow window = std::move(created).value();
+    DragSource source({first, second});
+    GtkWidget* view = view_of(window);
+
+    bool view_got_data = false;
+    g_signal_connect(view, "drag-data-received",
+                     G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint,
+                                   gpointer data) { *static_cast<bool*>(data) = true; }),
+                     &view_got_data);
+
+    Session session{window, {}, {}};
+    GdkRectangle from{};
+    GdkRectangle to{};
+    int motion = 0;
+    session.steps = {
+        [&] { return session.received("ready") && source.mapped() && gtk_widget_get_mapped(view); },
+        [&] {
+            from = screen_rectangle(source.window);
+            to = screen_rectangle(view);
+            move_pointer(from.x + from.width / 2, from.y + from.height / 2);
+            button(true);
+            return true;
+        },
+        // Small moves past the drag threshold, then across to the page.
+        [&] {
+            ++motion;
+            move_pointer(from.x + from.width / 2 + 4 * motion, from.y + from.height / 2 + 4 * motion);
+            return source.began;
+        },
+        [&] {
+            move_pointer(to.x + to.width / 2, to.y + to.height / 2);
+            return true;
+        },
+        [&] {
+            move_pointer(to.x + to.width / 2 + 3 * (motion++ % 2), to.y + to.height / 2);
+            return view_got_data;
+        },
+        [&] {
+            button(false);
+            return true;
+        },
+        [&] { return session.received("open"); },
+        [&] {
+            send_wm_close(GTK_WIDGET(window.main_window().native));
+            return true;
+        },
+    };
+    ASSERT_TRUE(session.run().ok());
+    ASSERT_FALSE(session.timed_out) << "stopped at step " << session.step;
+
+    const Json* open = session.find("open");
+    ASSERT_NE(open, nullptr);
+    // The member the page wrote is replaced in its place by the paths the host saw dropped.
+    Json expected = Json::object();
+    expected["op"] = "open";
+    expected["droppedPaths"] = {first.string(), second.string()};
+    expected["names"] = {"a b #ü.jsn", "Labels.jsn"};
+    expected["types"] = (*open)["types"];
+    EXPECT_EQ(*open, expected);
+    EXPECT_NE(std::find((*open)["types"].begin(), (*open)["types"].end(), "Files"), (*open)["types"].end());
+    EXPECT_EQ(session.kinds.back(), FrameEvent::Kind::CloseRequested);
+    fs::remove_all(data);
+}
+
+TEST(LiveWindow, PlacedCentredKeepsItsMinimumSizeZoomsAndClosesOnTheWindowManagersRequest) {
+    const fs::path data = fresh_folder("frame");
+    Result<DesktopWindow> created =
+        DesktopWindow::create(config_for(data), page("host.postMessage({ op: 'ready' });"));
+    ASSERT_TRUE(created.ok()) << created.error().text;
+    DesktopWindow window = std::move(created).value();
+    GtkWidget* main = GTK_WIDGET(window.main_window().native);
+    auto* view = WEBKIT_WEB_VIEW(view_of(window));
+    gpointer alive = main;
+    g_object_add_weak_pointer(G_OBJECT(main), &alive);
+
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
+    if (!monitor) monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
+    GdkRectangle work{};
+    gdk_monitor_get_workarea(monitor, &work);
+
+    GdkRectangle placed{};
+    GdkRectangle shrunk{};
+    std::vector<double> zoom_levels;
+    auto level = [&] { return webkit_web_view_get_zoom_level(view); };
+    // One step that acts and one that waits for the result and records it, merged into one.
+    auto zoom_step = [&](std::function<void()> act, std::function<bool()> done) {
+        auto acted = std::make_shared<bool>(false);
+        return std::function<bool()>([=, &zoom_levels] {
+            if (!*acted) {
+                act();
+                *acted = true;
+            }
+            if (!done()) return false;
+            zoom_levels.push_back(level());
+            return true;
+        });
+    };
+    Session session{window, {}, {}};
+    session.steps = {
+        [&] { return session.received("ready") && gtk_widget_get_mapped(main); },
+        [&] {
+            placed = screen_rectangle(GTK_WIDGET(view));
+            GdkRectangle centre = placed;
+            move_pointer(centre.x + centre.width / 2, centre.y + centre.height / 2);
+            gtk_window_resize(GTK_WINDOW(main), 100, 100);
+            return true;
+        },
+        [&] {
+            shrunk = screen_rectangle(GTK_WIDGET(view));
+            return shrunk.width < placed.width;
+        },
+        // Each key, then the level it leads to; the wheel comes last.
+        zoom_step([] { ctrl_key(XK_equal); }, [&] { return level() > 1.05; }),
+        zoom_step([] { ctrl_key(XK_minus); }, [&] { return level() < 1.05; }),
+        zoom_step([] { ctrl_key(XK_minus); }, [&] { return level() < 0.95; }),
+        zoom_step([] { ctrl_key(XK_0); }, [&] { return level() > 0.95; }),
+        zoom_step([] { ctrl_wheel_up(); }, [&] { return level() > 1.05; }),
+        [&] {
+            send_wm_close(main);
+            return true;
+        },
+    };
+    ASSERT_TRUE(session.run().ok());
+    ASSERT_FALSE(session.timed_out) << "stopped at step " << session.step;
+
+    if (work.width >= 970 && work.height >= 650) {
+        EXPECT_EQ(placed.width, 970);
+        EXPECT_EQ(placed.height, 650);
+        EXPECT_EQ(placed.x, work.x + (work.width - 970) / 2);
+        EXPECT_EQ(placed.y, work.y + (work.height - 650) / 2);
+    }
+    EXPECT_EQ(shrunk.width, 550);
+    EXPECT_EQ(shrunk.height, 350);
+    EXPECT_EQ(zoom_levels, (std::vector<double>{1.1, 1.0, 0.9, 1.0, 1.1}));
+    // Closed by the loop's release, not by the close request itself.
+    EXPECT_EQ(session.kinds.back(), FrameEvent::Kind::CloseRequested);
+    EXPECT_EQ(alive, nullptr);
+    fs::remove_all(data);
+}
+
+TEST(LiveWindow, ThePagesOwnCloseRequestEndsTheLoopLikeTheCloseButton) {
+    const fs::path data = fresh_folder("close");
+    Result<DesktopWindow> created = DesktopWindow::create(
+        config_for(data), page("host.postMessage({ op: 'ready' }); setTimeout(() => window.close(), 0);"));
+    ASSERT_TRUE(created.ok()) << created.error().text;
+    DesktopWindow window = std::move(created).value();
+    Session session{window, {}, {}};
+    ASSERT_TRUE(session.run().ok());
+    ASSERT_FALSE(session.timed_out);
+    EXPECT_TRUE(session.received("ready"));
+    EXPECT_EQ(session.kinds.back(), FrameEvent::Kind::CloseRequested);
+    fs::remove_all(data);
+}
+
+TEST(LiveWindow, CreationFailsWithATextWhenNoDataFolderCanBeMade) {
+    const fs::path data = fresh_folder("nofolder");
+    std::ofstream(data / "file") << "x";
+    WindowConfig config = config_for(data / "file");
+    Result<DesktopWindow> created = DesktopWindow::create(config, page(""));
+    ASSERT_FALSE(created.ok());
+    EXPECT_EQ(created.error().text, "Not a directory (os error 20)");
+    fs::remove_all(data);
+}
+
+}  // namespace
+}  // namespace kestrel
