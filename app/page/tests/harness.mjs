@@ -35,7 +35,10 @@ export function pageFile(lang = "ko") {
     if (!tool) throw new Error("KESTREL_PAGE_TOOL is not set: run the tests through ctest");
     fs.mkdirSync(outDir, { recursive: true });
     file = path.join(outDir, `kestrel-page-${lang}.html`);
-    execFileSync(tool, [lang, file], { stdio: "inherit" });
+    // Test files run side by side: write under a name of our own, then move it into place.
+    const partial = `${file}.${process.pid}`;
+    execFileSync(tool, [lang, partial], { stdio: "inherit" });
+    fs.renameSync(partial, file);
   }
   if (!fs.existsSync(file)) throw new Error(`no assembled page at ${file}`);
   pages.set(lang, file);

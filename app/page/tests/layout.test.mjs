@@ -1,0 +1,254 @@
+// How the page looks: screenshots kept as build output, wrapping at the minimum window size,
+// the sticky table header, accessible names and the content security policy.
+
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { defaultSize, launch, minimumSize, openPage, openRows, outDir, row } from "./harness.mjs";
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(() => browser.close());
+
+const shots = path.join(outDir, "screenshots");
+fs.mkdirSync(shots, { recursive: true });
+
+const sample = [
+  row("InputBit", 0, "xGripperClose", "그리퍼 닫힘 확인"),
+  row("InputBit", 1, "xGripperOpen", "그리퍼 열림 확인"),
+  row("InputBit", 2, "Vacuum On 흡착", "흡착 확인 센서"),
+  row("InputBit", 3, "Door_Closed", "안전 도어 닫힘"),
+  row("InputByte", 4, "xbPartCode", "부품 코드"),
+  row("InputWord", 2, "ywPositionRequest", "위치 요청 번호"),
+  row("OutputBit", 0, "yLampGreen", "녹색 램프"),
+  row("OutputBit", 1, "xLampRed", "적색 램프"),
+  row("OutputBit", 2, "ToolChangerRequestPositionReached", "툴 체인저 위치 도달"),
+  row("OutputByte", 3, "ybJobNumber", "작업 번호"),
+  row("OutputWord", 1, "ywSpeedOverride", "속도 오버라이드 %"),
+  row("BVar", 10, "b__Vacuum_Check", "흡착 확인 플래그"),
+  row("RVar", 5, "R_CycleTime", "사이클 타임 [s]"),
+  row("DVar", 20, "D_Initial_Position_Offset", "초기 위치 오프셋 [mm]"),
+  row("Ad", 1, "temperature sensor", "온도 센서"),
+  row("Da", 1, "flow valve", "유량 밸브"),
+  ...Array.from({ length: 40 }, (_, n) => row("InputBit", 100 + n, `Sensor${n}`, `센서 ${n}`)),
+];
+
+const sizes = [["970x650", defaultSize], ["550x350", minimumSize]];
+
+describe("screenshots", () => {
+  for (const lang of ["ko", "en"]) {
+    for (const [sizeName, size] of sizes) {
+      test(`empty, filled and preview in ${lang} at ${sizeName}`, async () => {
+        const page = await openPage(browser, { lang, size });
+        await page.screenshot({ path: path.join(shots, `empty-${lang}-${sizeName}.png`) });
+        await openRows(page, sample, "/home/user/projects/cell-4/IO_Mapping_Cell4.xlsm");
+        await page.locator("#rows tr:not([aria-hidden])").nth(2).locator("input[type=checkbox]").uncheck();
+        await page.locator("#rows tr:not([aria-hidden])").nth(1).locator("input:not([type=checkbox])").first().focus();
+        await page.screenshot({ path: path.join(shots, `filled-${lang}-${sizeName}.png`) });
+        await page.click("#standard");
+        await page.screenshot({ path: path.join(shots, `preview-${lang}-${sizeName}.png`) });
+        assert.deepEqual(page.problems, []);
+        await page.close();
+      });
+    }
+  }
+});
+
+describe("layout", () => {
+  test("at the minimum size the bars wrap instead of clipping; the picker stays at the end", async () => {
+    for (const lang of ["ko", "en", "vi"]) {
+      const page = await openPage(browser, { lang, size: minimumSize });
+      await openRows(page, sample);
+      const layout = await page.evaluate(() => {
+        const box = element => element.getBoundingClientRect();
+        const bars = [...document.querySelectorAll("header, .tools, footer")].filter(bar => !bar.closest("dialog"));
+        const controls = bars.flatMap(bar => [...bar.children]);
+        const header = document.querySelector("header");
+        const headerItems = [...header.children].map(box);
+        const picker = box(document.getElementById("language"));
+        return {
+          pageOverflow: document.documentElement.scrollWidth - innerWidth,
+          barsOverflow: bars.map(bar => bar.scrollWidth - bar.clientWidth),
+          outside: controls.filter(c => box(c).left < 0 || box(c).right > innerWidth + 0.5).map(c => c.id || c.tagName),
+          headerLines: new Set(headerItems.map(item => Math.round(item.top))).size,
+          pickerOnLastLine: headerItems.every(item => item.top <= picker.top + 0.5),
+          pickerAtEnd: box(header).right - picker.right,
+          footerBottom: innerHeight - box(document.querySelector("footer")).bottom,
+        };
+      });
+      assert.equal(layout.pageOverflow, 0, lang);
+      assert.deepEqual(layout.barsOverflow, [0, 0, 0], lang);
+      assert.deepEqual(layout.outside, [], lang);
+      assert.ok(layout.headerLines >= 2, `${lang}: the header wraps`);
+      assert.ok(layout.pickerOnLastLine, lang);
+      assert.ok(Math.abs(layout.pickerAtEnd - 12) < 1, `${lang}: picker at the far end (${layout.pickerAtEnd})`);
+      assert.ok(Math.abs(layout.footerBottom) < 1, lang);
+      await page.close();
+    }
+  });
+
+  test("the header row stays visible while the rows scroll, and the footer stays at the bottom", async () => {
+    const page = await openPage(browser);
+    const many = Array.from({ length: 3000 }, (_, n) => row("OutputBit", n, `Lamp${n}`, `램프 ${n}`));
+    await openRows(page, many);
+    const scrollTo = top => page.evaluate(async top => {
+      const main = document.querySelector("main");
+      main.scrollTop = top;
+      await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      const head = document.querySelector("main th").getBoundingClientRect();
+      const hit = document.elementFromPoint(head.left + 4, head.top + head.height / 2);
+      const first = [...document.querySelectorAll("#rows tr:not([aria-hidden])")]
+        .find(tr => tr.getBoundingClientRect().bottom > head.bottom + 1);
+      return {
+        headAtTop: head.top - main.getBoundingClientRect().top,
+        headVisible: hit.closest("th") !== null,
+        firstVisible: first ? Number(first.cells[2].textContent) : -1,
+        footer: innerHeight - document.querySelector("footer").getBoundingClientRect().bottom,
+      };
+    }, top);
+    for (const top of [5000, 40000, 86000, 1200]) {
+      const seen = await scrollTo(top);
+      assert.equal(seen.headAtTop, 0, `at ${top}`);
+      assert.equal(seen.headVisible, true, `at ${top}`);
+      assert.equal(seen.footer, 0, `at ${top}`);
+      // The visible rows are the ones at that scroll position.
+      const rowHeight = await page.evaluate(() => document.querySelector("#rows tr:not([aria-hidden])").getBoundingClientRect().height);
+      assert.ok(Math.abs(seen.firstVisible - Math.floor(top / rowHeight)) <= 1, `at ${top}: row ${seen.firstVisible}`);
+    }
+    // The scroll height covers every row.
+    const { scrollHeight, expected } = await page.evaluate(() => ({
+      scrollHeight: document.querySelector("main").scrollHeight,
+      expected: 3000 * document.querySelector("#rows tr:not([aria-hidden])").getBoundingClientRect().height,
+    }));
+    assert.ok(Math.abs(scrollHeight - expected) < 60, `${scrollHeight} for ${expected}`);
+    await page.close();
+  });
+
+  test("scrolling keeps the focus and a pending edit in a field", async () => {
+    const page = await openPage(browser);
+    await openRows(page, Array.from({ length: 2000 }, (_, n) => row("InputBit", n, `Label${n}`)));
+    const field = page.locator("#rows tr:not([aria-hidden])").nth(2).locator("input:not([type=checkbox])").first();
+    await field.fill("Edited");
+    // A little scrolling keeps the row and its focus.
+    await page.mouse.move(400, 300);
+    await page.mouse.wheel(0, 200);
+    await page.waitForTimeout(100);
+    assert.equal(await page.evaluate(() => document.activeElement.value), "Edited");
+    // Scrolling far away drops the row; its edit is committed, not lost.
+    await page.evaluate(async () => {
+      document.querySelector("main").scrollTop = 30000;
+      await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    });
+    assert.deepEqual(await page.evaluate(() => [current.rows[2].label, current.history.length]), ["Edited", 1]);
+    await page.click("#undo");
+    assert.equal(await page.evaluate(() => current.rows[2].label), "Label2");
+    await page.close();
+  });
+
+  test("tabbing through the fields walks on past the rendered rows", async () => {
+    const page = await openPage(browser);
+    await openRows(page, Array.from({ length: 1000 }, (_, n) => row("InputBit", n, `Label${n}`)));
+    await page.locator("#rows tr:not([aria-hidden]) input[type=checkbox]").first().focus();
+    for (let n = 0; n < 3 * 150; n++) await page.keyboard.press("Tab");
+    const focused = await page.evaluate(() => {
+      const element = document.activeElement;
+      const tr = element.closest("#rows tr");
+      return tr ? Number(tr.cells[2].textContent) : element.tagName;
+    });
+    assert.equal(focused, 150);
+    await page.close();
+  });
+
+  test("a long path breaks anywhere instead of widening the footer", async () => {
+    const page = await openPage(browser, { size: minimumSize });
+    const long = "/home/user/" + "very_long_folder_name_without_spaces".repeat(8) + "/Labels.jsn";
+    await openRows(page, sample, long);
+    const footer = await page.evaluate(() => {
+      const element = document.querySelector("footer");
+      return { overflow: element.scrollWidth - element.clientWidth, height: element.getBoundingClientRect().height };
+    });
+    assert.equal(footer.overflow, 0);
+    assert.ok(footer.height > 40, `the status wrapped (${footer.height} px)`);
+    await page.close();
+  });
+
+  test("the dialog stays within the window and its table scrolls", async () => {
+    const page = await openPage(browser, { size: minimumSize });
+    await openRows(page, sample);
+    await page.click("#standard");
+    const dialog = await page.evaluate(() => {
+      const box = document.getElementById("preview").getBoundingClientRect();
+      const scroller = document.querySelector("#preview .scroll");
+      const buttons = [...document.querySelectorAll("#apply, #cancel")].map(b => b.getBoundingClientRect());
+      return {
+        width: box.width, height: box.height, scrolls: scroller.scrollHeight > scroller.clientHeight,
+        buttonsInside: buttons.every(b => b.bottom <= box.bottom && b.top >= box.top),
+      };
+    });
+    assert.ok(dialog.width <= minimumSize.width * 0.9 + 1);
+    assert.ok(dialog.height <= minimumSize.height * 0.8 + 1);
+    assert.equal(dialog.scrolls, true);
+    assert.equal(dialog.buttonsInside, true);
+    await page.close();
+  });
+});
+
+describe("accessibility", () => {
+  test("every control has an accessible name", async () => {
+    for (const lang of ["ko", "en"]) {
+      const page = await openPage(browser, { lang });
+      await openRows(page, sample);
+      await page.click("#standard");
+      await page.keyboard.press("Escape");
+      const session = await page.context().newCDPSession(page);
+      const { nodes } = await session.send("Accessibility.getFullAXTree");
+      const controls = nodes.filter(node => !node.ignored && ["button", "checkbox", "combobox", "textbox", "ComboBoxSelect"]
+        .includes(node.role && node.role.value));
+      assert.ok(controls.length > 50, `${lang}: ${controls.length} controls`);
+      const unnamed = controls.filter(node => !(node.name && node.name.value && node.name.value.trim()));
+      assert.deepEqual(unnamed.map(node => node.role.value), [], lang);
+      // The dialog's controls are named as well once it is open.
+      await page.click("#standard");
+      const names = await page.$$eval("#changes tr:not([aria-hidden]) input", inputs => inputs.map(i => i.getAttribute("aria-label")));
+      assert.ok(names.every(name => name && name.trim()), lang);
+      await page.close();
+    }
+  });
+});
+
+describe("content security policy", () => {
+  test("nothing outside the page is loaded, and images only as data addresses", async () => {
+    const page = await openPage(browser);
+    // Chromium reports the refused loads as failed requests; none may be answered.
+    const answered = [];
+    page.on("response", response => answered.push(response.url()));
+    const failures = [];
+    page.on("requestfailed", request => failures.push(request.failure().errorText));
+    const violations = await page.evaluate(async () => {
+      const seen = [];
+      document.addEventListener("securitypolicyviolation", event => seen.push(event.violatedDirective));
+      const image = new Image();
+      image.src = "http://127.0.0.1:9/x.png";
+      document.body.append(image);
+      const script = document.createElement("script");
+      script.src = "http://127.0.0.1:9/x.js";
+      document.body.append(script);
+      const fetched = await fetch("http://127.0.0.1:9/x").then(() => "fetched", () => "refused");
+      const dataImage = new Image();
+      const loaded = new Promise(resolve => {
+        dataImage.onload = () => resolve("loaded");
+        dataImage.onerror = () => resolve("failed");
+      });
+      dataImage.src = "data:image/gif;base64,R0lGODlhAQABAAAAACwAAAAAAQABAAA=";
+      await new Promise(resolve => setTimeout(resolve, 200));
+      return { seen: [...new Set(seen)].sort(), fetched, data: await loaded };
+    });
+    assert.deepEqual(violations, { seen: ["connect-src", "img-src", "script-src-elem"], fetched: "refused", data: "loaded" });
+    assert.deepEqual(answered.filter(url => url.startsWith("http")), []);
+    assert.ok(failures.every(text => text === "csp" || text === "net::ERR_BLOCKED_BY_CSP"), failures.join());
+    await page.close();
+  });
+});

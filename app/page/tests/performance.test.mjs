@@ -1,0 +1,86 @@
+// Times the page with a fully filled workbook (about 11,000 rows): open and render, sort,
+// standardise and the other whole-table steps. The figures are printed and written to
+// performance.json in the output folder; they are measurements, not pass conditions.
+
+import assert from "node:assert/strict";
+import fs from "node:fs";
+import path from "node:path";
+import { after, before, test } from "node:test";
+import { fullWorkbook, launch, openPage, outDir } from "./harness.mjs";
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(() => browser.close());
+
+const rounds = 5;
+
+test("whole-table steps with a full workbook", async () => {
+  const page = await openPage(browser);
+  const rows = fullWorkbook();
+  // Each step runs inside the page and is timed until the next frame after it has been laid out.
+  const figures = await page.evaluate(async ({ rows, rounds }) => {
+    const frame = () => new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    const time = async action => {
+      const start = performance.now();
+      await action();
+      await frame();
+      return performance.now() - start;
+    };
+    const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+    const steps = {
+      "open and render": async () => {
+        document.getElementById("open").click();
+        window.__host.reply({ data: { rows, path: "/data/full.xlsx" } });
+        await new Promise(resolve => setTimeout(resolve, 0));
+      },
+      "sort by address": () => document.querySelector("[data-sort=index]").click(),
+      "sort by kind": () => document.querySelector("[data-sort=kind]").click(),
+      "sort by label": () => document.querySelector("[data-sort=label]").click(),
+      "sort by description": () => document.querySelector("[data-sort=desc]").click(),
+      "standardise (proposals shown)": () => document.getElementById("standard").click(),
+      "apply all proposals": () => document.getElementById("apply").click(),
+      "undo the apply": () => document.getElementById("undo").click(),
+      "clear selection": () => document.getElementById("none").click(),
+      "select all": () => document.getElementById("all").click(),
+      "jump to the end of the table": () => {
+        const main = document.querySelector("main");
+        main.scrollTop = main.scrollHeight;
+      },
+      "jump back to the top": () => {
+        document.querySelector("main").scrollTop = 0;
+      },
+      "change the language": () => {
+        const picker = document.getElementById("language");
+        picker.value = picker.value === "en" ? "ko" : "en";
+        picker.dispatchEvent(new Event("change"));
+      },
+    };
+    // Every round runs the steps in order, starting again from a freshly opened file.
+    const times = Object.fromEntries(Object.keys(steps).map(name => [name, []]));
+    for (let n = 0; n < rounds; n++) {
+      for (const [name, step] of Object.entries(steps)) times[name].push(await time(step));
+    }
+    const result = {};
+    for (const [name, list] of Object.entries(times)) {
+      result[name] = { median: Math.round(median(list)), max: Math.round(Math.max(...list)) };
+    }
+    result.rows = current.rows.length;
+    result.renderedRows = document.querySelectorAll("#rows tr:not([aria-hidden])").length;
+    return result;
+  }, { rows, rounds });
+
+  assert.equal(figures.rows, rows.length);
+  const report = { rows: rows.length, rounds, milliseconds: { ...figures } };
+  delete report.milliseconds.rows;
+  delete report.milliseconds.renderedRows;
+  report.renderedRows = figures.renderedRows;
+  fs.mkdirSync(outDir, { recursive: true });
+  fs.writeFileSync(path.join(outDir, "performance.json"), JSON.stringify(report, null, 2) + "\n");
+  console.log(`${rows.length} rows, ${figures.renderedRows} of them in the document; median and worst of ${rounds} runs:`);
+  for (const [name, { median, max }] of Object.entries(report.milliseconds)) {
+    console.log(`  ${name.padEnd(32)} ${String(median).padStart(5)} ms  (worst ${max} ms)`);
+  }
+  assert.deepEqual(page.problems, []);
+});

@@ -1,0 +1,188 @@
+// Name standardisation: the rule itself and the preview dialog.
+
+import assert from "node:assert/strict";
+import { after, before, describe, test } from "node:test";
+import { launch, openPage, openRows, row, statusIsError, statusText, tableLabels } from "./harness.mjs";
+
+let browser;
+let page;
+before(async () => {
+  browser = await launch();
+  page = await openPage(browser);
+});
+after(() => browser.close());
+
+const normalized = (kind, label, limit) =>
+  page.evaluate(([kind, label, limit]) => normalized({ kind, label }, limit), [kind, label, limit]);
+
+describe("normalized", () => {
+  const examples = [
+    ["InputBit", "XStart", 20, "xStart"],
+    ["OutputBit", "xLampRed", 20, "yLampRed"],
+    ["InputWord", "ywPosition", 20, "xwPosition"],
+    ["BVar", "b__Vacuum_Check", 20, "B_Vacuum_Check"],
+    ["OutputBit", "Door Open 램프", 20, "yDoor Open"],
+    ["Ad", "temperature sensor", 20, "Temperature sensor"],
+    ["DVar", "D_Initial_Position_Offset", 20, "D_Init_Pos_Offset"],
+    ["InputBit", "Gripper1VacuumCheckComplete", 20, "xGripper1VacChkComp"],
+    ["InputBit", "ToolCheckCalibrationCompleteSignal", 20, "xTChkCaliCompSignal"],
+    ["OutputBit", "ToolChangerRequestPositionReached", 20, "yTChngrRqPsRchd"],
+    ["InputBit", "Conveyor Belt Forward Motor Overload Alarm", 20, "xCnvyr Blt Frwrd Mtr"],
+    ["InputBit", "Conveyor Belt Forward Motor Overload Alarm", 64, "xConveyor Belt Forward Motor Overload Alarm"],
+    ["InputBit", "Yellow_Lamp", 20, "xEllow_Lamp"],
+    ["InputBit", "x_Start", 20, "x_Start"],
+    ["InputBit", "흡착 확인", 20, "x"],
+    ["Ad", "흡착 압력", 20, ""],
+  ];
+  for (const [kind, label, limit, expected] of examples) {
+    test(`${kind} ${JSON.stringify(label)} at ${limit} gives ${JSON.stringify(expected)}`, async () => {
+      assert.equal(await normalized(kind, label, limit), expected);
+    });
+  }
+
+  const more = [
+    ["an empty label stays as it is", "InputBit", "", 20, ""],
+    ["a label of white space stays as it is", "OutputBit", "   ", 20, "   "],
+    ["both prefixes go: opposite, then own", "InputBit", "yxStart", 20, "xStart"],
+    ["an output-bit label starting with X loses the X", "OutputBit", "Xenon_Lamp", 20, "yEnon_Lamp"],
+    ["byte prefixes", "OutputByte", "XBStatus", 20, "ybStatus"],
+    ["R_ keeps no leading underscores", "RVar", "__speed", 20, "R_Speed"],
+    ["bit prefixes keep leading underscores", "InputBit", "_spare", 20, "x_spare"],
+    ["an unknown kind has no prefix", "Gadget", "toolName", 20, "ToolName"],
+    ["Da has no prefix", "Da", "valve", 64, "Valve"],
+    ["abbreviations inside longer words, capital kept", "DVar", "ProgramStatusChecked", 20, "D_ProgStsChked"],
+    ["abbreviations in lower case stay lower", "BVar", "current_program_state", 20, "B_Cur_prog_sts"],
+    ["64 never shortens, whatever the length", "InputWord", "a".repeat(80), 64, "xwA" + "a".repeat(79)],
+    ["exactly 20 is not shortened", "InputBit", "Abcdefghijklmnopqrs", 20, "xAbcdefghijklmnopqrs"],
+    ["Hangul compatibility letters go too", "InputBit", "ㄱStartㅏ", 20, "xStart"],
+  ];
+  for (const [name, kind, label, limit, expected] of more) {
+    test(name, async () => {
+      assert.equal(await normalized(kind, label, limit), expected);
+    });
+  }
+
+  test("upper raises only the first character", async () => {
+    assert.deepEqual(await page.evaluate(() => [upper(""), upper("a"), upper("abc Def"), upper("1st")]), ["", "A", "Abc Def", "1st"]);
+  });
+});
+
+describe("the preview dialog", () => {
+  const rows = [
+    row("InputBit", 0, "Start"),
+    row("OutputBit", 1, "yLamp"),
+    row("DVar", 2, "D_Initial_Position_Offset"),
+    row("BVar", 3, "count"),
+  ];
+  const labels = p => p.evaluate(() => current.rows.map(r => r.label));
+  const dialogOpen = p => p.evaluate(() => document.getElementById("preview").open);
+  const changeRows = p => p.locator("#changes tr:not([aria-hidden])");
+
+  const fresh = async () => {
+    const p = await openPage(browser);
+    await openRows(p, rows, "/data/book.xlsx");
+    return p;
+  };
+
+  test("proposes only included rows whose name changes, and applies them as one undo step", async () => {
+    const p = await fresh();
+    await p.locator("#rows tr:not([aria-hidden])").nth(3).locator("input[type=checkbox]").uncheck();
+    await p.click("#standard");
+    assert.equal(await dialogOpen(p), true);
+    const shown = await changeRows(p).evaluateAll(trs => trs.map(tr => [
+      tr.cells[0].firstChild.checked, tr.cells[0].firstChild.getAttribute("aria-label"),
+      tr.cells[1].textContent, tr.cells[2].firstChild.value, tr.cells[2].firstChild.getAttribute("aria-label"),
+    ]));
+    assert.deepEqual(shown, [
+      [true, "InputBit[0]", "Start", "xStart", "새 이름"],
+      [true, "DVar[2]", "D_Initial_Position_Offset", "D_Init_Pos_Offset", "새 이름"],
+    ]);
+    await p.click("#apply");
+    assert.equal(await dialogOpen(p), false);
+    assert.deepEqual(await labels(p), ["xStart", "yLamp", "D_Init_Pos_Offset", "count"]);
+    assert.deepEqual(await tableLabels(p), ["xStart", "yLamp", "D_Init_Pos_Offset", "count"]);
+    assert.equal(await statusText(p), "준비됨 · /data/book.xlsx");
+    const steps = await p.evaluate(() => current.history.length);
+    await p.click("#undo");
+    assert.equal(await p.evaluate(() => current.history.length), steps - 1);
+    assert.deepEqual(await labels(p), rows.map(r => r.label));
+    await p.close();
+  });
+
+  test("an unticked proposal changes nothing; an edited one applies as edited", async () => {
+    const p = await fresh();
+    await p.click("#standard");
+    await changeRows(p).nth(0).locator("input[type=checkbox]").uncheck();
+    await changeRows(p).nth(1).locator("input:not([type=checkbox])").fill("D_my offset that is far too long");
+    await p.click("#apply");
+    assert.deepEqual(await labels(p), ["Start", "yLamp", "D_my offset that is far too long", "B_Count"]);
+    await p.close();
+  });
+
+  test("unticking every proposal records no undo step but still re-renders", async () => {
+    const p = await fresh();
+    await p.click("#all");
+    await p.locator("#rows tr:not([aria-hidden]) input:not([type=checkbox])").first().fill("Begin");
+    await p.click("#open");
+    await p.evaluate(() => window.__host.reply({ error: "Invalid nIndex" }));
+    assert.equal(await statusIsError(p), true);
+    const steps = await p.evaluate(() => current.history.length);
+    await p.click("#standard");
+    for (const box of await changeRows(p).locator("input[type=checkbox]").all()) await box.uncheck();
+    await p.click("#apply");
+    assert.equal(await p.evaluate(() => current.history.length), steps);
+    assert.deepEqual(await labels(p), ["Begin", "yLamp", "D_Initial_Position_Offset", "count"]);
+    assert.equal(await statusText(p), "준비됨 · /data/book.xlsx");
+    await p.close();
+  });
+
+  for (const how of ["the cancel button", "Escape"]) {
+    test(`${how} closes the dialog and changes nothing`, async () => {
+      const p = await fresh();
+      await p.click("#standard");
+      if (how === "Escape") await p.keyboard.press("Escape");
+      else await p.click("#cancel");
+      assert.equal(await dialogOpen(p), false);
+      assert.deepEqual(await labels(p), rows.map(r => r.label));
+      assert.equal(await p.evaluate(() => current.history.length), 0);
+      await p.close();
+    });
+  }
+
+  const nothingToDo = [
+    ["no row included", async p => p.click("#none")],
+    ["every included row already standard", async p => {
+      await p.click("#standard");
+      await p.click("#apply");
+    }],
+  ];
+  for (const [name, prepare] of nothingToDo) {
+    test(`${name}: the noChanges status and no dialog`, async () => {
+      const p = await fresh();
+      await prepare(p);
+      await p.click("#standard");
+      assert.equal(await dialogOpen(p), false);
+      assert.equal(await statusText(p), "변경할 이름이 없습니다.");
+      assert.equal(await statusIsError(p), false);
+      await p.close();
+    });
+  }
+
+  test("the format's limit applies: 64 only prefixes and capitalises", async () => {
+    const p = await fresh();
+    await p.selectOption("#format", "64_Word");
+    await p.click("#standard");
+    const proposed = await changeRows(p).evaluateAll(trs => trs.map(tr => tr.cells[2].firstChild.value));
+    assert.deepEqual(proposed, ["xStart", "B_Count"]);
+    await p.close();
+  });
+
+  test("two rows may get the same proposed name", async () => {
+    const p = await openPage(browser);
+    await openRows(p, [row("InputBit", 0, "XStart"), row("InputBit", 1, "start")]);
+    await p.click("#standard");
+    await p.click("#apply");
+    assert.deepEqual(await labels(p), ["xStart", "xStart"]);
+    await p.close();
+  });
+});
