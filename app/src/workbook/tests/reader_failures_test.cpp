@@ -1,0 +1,202 @@
+// Files that are no readable workbook: each fails with the text a user sees, and hostile packages
+// fail fast without unbounded memory.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "test_workbooks.h"
+#include "workbook/reader.h"
+
+namespace kestrel::workbook::testing {
+namespace {
+
+std::string error_of(const std::string& bytes, const PackageLimits& limits = {}) {
+    auto rows = read_workbook_bytes(as_bytes(bytes), limits);
+    return rows.ok() ? "ok: " + rows.value().dump() : rows.error().text;
+}
+
+std::string starts(const std::string& text, std::size_t n) { return text.substr(0, n); }
+
+const std::vector<TestSheet> kOneSheet = {{"IO_Standard", row(3, {number_cell("E3", "0"), text_cell("F3", "x")})}};
+
+class TempDir : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kestrel-reader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string write(const std::string& name, const std::string& bytes) {
+        const auto path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    std::filesystem::path dir_;
+};
+
+using ReaderFiles = TempDir;
+
+TEST_F(ReaderFiles, FileErrors) {
+    const std::string text_file = write("x.xlsx", "Door open, lamp\n");
+    auto rows = read_workbook(text_file);
+    ASSERT_FALSE(rows.ok());
+    EXPECT_EQ(starts(rows.error().text, 10), "ZipError: ");
+
+    rows = read_workbook((dir_ / "missing.xlsx").string());
+    ASSERT_FALSE(rows.ok());
+    EXPECT_EQ(rows.error().text, "IoError: No such file or directory (os error 2)");
+
+    rows = read_workbook(dir_.string());
+    ASSERT_FALSE(rows.ok());
+    EXPECT_EQ(starts(rows.error().text, 9), "IoError: ");
+
+    rows = read_workbook(write("empty.xlsx", ""));
+    ASSERT_FALSE(rows.ok());
+    EXPECT_EQ(starts(rows.error().text, 10), "ZipError: ");
+
+    rows = read_workbook(write("good.xlsm", workbook_bytes(kOneSheet)));
+    ASSERT_TRUE(rows.ok()) << rows.error().text;
+    EXPECT_EQ(rows.value().size(), 1u);
+}
+
+struct DamageCase {
+    const char* what;
+    std::size_t part;  // index into workbook_entries(kOneSheet): 0 types, 1 rels, 2 workbook, 3 rels, 4 sheet
+    std::string bytes;
+    std::string prefix;
+};
+
+class ReaderDamagedParts : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(ReaderDamagedParts, FailWithTheirWord) {
+    const auto& c = GetParam();
+    std::vector<ZipEntry> entries = workbook_entries(kOneSheet);
+    entries[c.part].bytes = c.bytes;
+    const std::string text = error_of(zip_bytes(entries));
+    EXPECT_EQ(starts(text, c.prefix.size()), c.prefix) << c.what << ": " << text;
+}
+
+const std::string kSheetOpen = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+const std::string kSheetClose = "</sheetData></worksheet>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReaderDamagedParts,
+    ::testing::Values(
+        DamageCase{"unclosed element", 4, kSheetOpen + "<row r=\"3\">", "XmlError: xl/worksheets/sheet1.xml"},
+        DamageCase{"not XML", 4, "\x01\x02garbage", "XmlError: "},
+        DamageCase{"empty part", 4, "", "XmlError: "},
+        DamageCase{"damaged workbook part", 2, "<workbook><sheets>", "XmlError: xl/workbook.xml"},
+        DamageCase{"damaged relationships", 1, "<Relationships", "XmlError: _rels/.rels"},
+        DamageCase{"Latin-1 text", 4, kSheetOpen + "<row r=\"3\"><c r=\"F3\" t=\"inlineStr\"><is><t>caf\xE9</t></is></c></row>" + kSheetClose,
+                   "Uft8Error: xl/worksheets/sheet1.xml"},
+        DamageCase{"UTF-16 part", 4, std::string("\xFF\xFE<\0w\0", 6), "Uft8Error: "},
+        DamageCase{"reference to a surrogate", 4,
+                   kSheetOpen + "<row r=\"3\"><c r=\"F3\" t=\"inlineStr\"><is><t>&#xD800;</t></is></c></row>" + kSheetClose,
+                   "Uft8Error: "},
+        DamageCase{"reference beyond Unicode", 4,
+                   kSheetOpen + "<row r=\"3\"><c r=\"F3\" t=\"inlineStr\"><is><t>&#x110000;</t></is></c></row>" + kSheetClose,
+                   "Uft8Error: "},
+        DamageCase{"entity declarations", 4,
+                   "<!DOCTYPE lol [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>" + kSheetOpen + kSheetClose,
+                   "XmlError: "},
+        DamageCase{"nested declarations", 4, "<!DOCTYPE x [" + std::string(100000, '<') + "!", "XmlError: "},
+        DamageCase{"absurd row reference", 4, kSheetOpen + "<row r=\"99999999999\"/>" + kSheetClose, "XmlError: "},
+        DamageCase{"absurd cell reference", 4,
+                   kSheetOpen + "<row r=\"3\"><c r=\"E1048577\"><v>1</v></c></row>" + kSheetClose, "XmlError: "},
+        DamageCase{"absurd column", 4, kSheetOpen + "<row r=\"3\"><c r=\"XFE3\"><v>1</v></c></row>" + kSheetClose,
+                   "XmlError: "},
+        DamageCase{"number that is none", 4,
+                   kSheetOpen + "<row r=\"3\"><c r=\"E3\"><v>twelve</v></c></row>" + kSheetClose, "XmlError: "},
+        DamageCase{"shared string out of range", 4,
+                   kSheetOpen + "<row r=\"3\"><c r=\"F3\" t=\"s\"><v>7</v></c></row>" + kSheetClose, "XmlError: "},
+        DamageCase{"no workbook relationship", 1,
+                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>",
+                   "ZipError: "},
+        DamageCase{"sheet pointing to a missing part", 3,
+                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"worksheets/gone.xml\"/></Relationships>",
+                   "ZipError: "},
+        DamageCase{"sheet target leaving the package", 3,
+                   "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                   "<Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"../../../etc/passwd\"/></Relationships>",
+                   "XmlError: "}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(ReaderHostile, DeepNestingInsideACellIsHarmless) {
+    std::vector<ZipEntry> entries = workbook_entries(kOneSheet);
+    std::string deep;
+    for (int i = 0; i < 200000; ++i) deep += "<x>";
+    for (int i = 0; i < 200000; ++i) deep += "</x>";
+    entries[4].bytes = kSheetOpen + "<row r=\"3\"><c r=\"E3\"><v>0</v></c><c r=\"F3\">" + deep + "</c></row>" + kSheetClose;
+    EXPECT_EQ(error_of(zip_bytes(entries)), "ok: []");
+}
+
+TEST(ReaderHostile, TruncatedAndCorruptedArchives) {
+    const std::string good = workbook_bytes(kOneSheet);
+    EXPECT_EQ(starts(error_of(good.substr(0, good.size() / 2)), 10), "ZipError: ");
+    // Flip bytes inside the sheet's compressed data: inflating or its checksum fails.
+    std::string damaged = good;
+    const auto at = damaged.find("xl/worksheets/sheet1.xml") + 30;
+    for (std::size_t i = at; i < at + 40 && i < damaged.size(); ++i) damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
+    const std::string text = error_of(damaged);
+    EXPECT_TRUE(text.starts_with("ZipError: ") || text.starts_with("XmlError: ") || text.starts_with("Uft8Error: "))
+        << text;
+}
+
+TEST(ReaderHostile, BzipBombOfAFewKilobytesFailsFast) {
+    // zip-bomb.xlsx: 5 KB whose sheet inflates to 4 GiB (see fixtures/make_zip_bomb.py).
+    const std::string bomb = read_file(std::string(KESTREL_WORKBOOK_FIXTURES) + "/zip-bomb.xlsx");
+    ASSERT_LT(bomb.size(), 16u * 1024);
+    const auto started = std::chrono::steady_clock::now();
+    const std::string text = error_of(bomb);
+    EXPECT_EQ(starts(text, 10), "ZipError: ") << text;
+    EXPECT_NE(text.find("zip bomb"), std::string::npos) << text;
+    // Not a timing test: a generous bound that only an inflate of gigabytes would break.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+TEST(ReaderHostile, DeflatedRunsBeyondTheRatioCap) {
+    std::vector<ZipEntry> entries = workbook_entries(kOneSheet);
+    entries[4].bytes = kSheetOpen + std::string(24u << 20, ' ') + kSheetClose;
+    const std::string zip = zip_bytes(entries);
+    ASSERT_LT(zip.size(), 64u * 1024);
+    EXPECT_EQ(starts(error_of(zip), 10), "ZipError: ");
+    // The same part is accepted when the caps allow it: the cap, not the content, refused it.
+    PackageLimits generous;
+    generous.max_inflate_ratio = 1u << 20;
+    EXPECT_EQ(error_of(zip, generous), "ok: []");
+}
+
+TEST(ReaderHostile, TotalInflatedSizeIsCapped) {
+    // Many sheets, each within the per-part caps, together beyond the package's budget.
+    std::vector<TestSheet> sheets;
+    for (int i = 0; i < 8; ++i) sheets.push_back({"IO_Standard" + std::to_string(i), std::string(1u << 20, ' ')});
+    PackageLimits limits;
+    limits.max_total_bytes = 4u << 20;
+    EXPECT_EQ(starts(error_of(workbook_bytes(sheets), limits), 10), "ZipError: ");
+    limits.max_total_bytes = 64u << 20;
+    EXPECT_EQ(error_of(workbook_bytes(sheets), limits), "ok: []");
+}
+
+TEST(ReaderHostile, PartAndFileSizeCaps) {
+    PackageLimits limits;
+    limits.max_part_bytes = 1000;
+    EXPECT_EQ(starts(error_of(workbook_bytes({{"IO_Standard", std::string(5000, ' ')}}), limits), 10), "ZipError: ");
+    limits = {};
+    limits.max_file_bytes = 100;
+    EXPECT_EQ(starts(error_of(workbook_bytes(kOneSheet), limits), 10), "ZipError: ");
+    limits = {};
+    limits.max_parts = 3;
+    EXPECT_EQ(starts(error_of(workbook_bytes(kOneSheet), limits), 10), "ZipError: ");
+}
+
+}  // namespace
+}  // namespace kestrel::workbook::testing
