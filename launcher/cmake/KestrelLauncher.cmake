@@ -1,15 +1,30 @@
-# kestrel_add_launcher(<target> OUTPUT_NAME <name> APPLICATION <file> [LICENSES <name> <file> ...]
-#                      [DEPENDS <targets or files>])
+# kestrel_add_launcher(<target> OUTPUT_NAME <name> APPLICATION <file> [STRIP_DEBUG]
+#                      [LICENSES <name> <file> ...] [DEPENDS <targets or files>])
 # Builds a launcher executable that carries <file> as the application "Kestrel_Label_Gen_V2.0"
 # followed by each licence text as "licenses/<name>", in the order given. <file> may be a
 # generator expression such as $<TARGET_FILE:app>; list the target in DEPENDS so that the payload
-# is regenerated whenever it is relinked.
+# is regenerated whenever it is relinked. STRIP_DEBUG carries the application without its debug
+# sections (objcopy --strip-debug; symbols and build id stay), since every start writes the
+# payload out again and the debug information would be most of it.
 set(KESTREL_LAUNCHER_DIR ${CMAKE_CURRENT_LIST_DIR}/..)
 
 function(kestrel_add_launcher target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "OUTPUT_NAME;APPLICATION" "LICENSES;DEPENDS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "STRIP_DEBUG" "OUTPUT_NAME;APPLICATION" "LICENSES;DEPENDS")
   if(NOT arg_APPLICATION)
     message(FATAL_ERROR "kestrel_add_launcher(${target}): APPLICATION is required")
+  endif()
+  if(arg_STRIP_DEBUG AND CMAKE_OBJCOPY)
+    set(stripped ${CMAKE_CURRENT_BINARY_DIR}/${target}_payload/Kestrel_Label_Gen_V2.0)
+    add_custom_command(OUTPUT ${stripped}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${target}_payload
+      COMMAND ${CMAKE_OBJCOPY} --strip-debug ${arg_APPLICATION} ${stripped}
+      DEPENDS ${arg_DEPENDS}
+      COMMENT "Stripping the debug sections off the application for ${target}"
+      VERBATIM)
+    set(arg_APPLICATION ${stripped})
+    list(APPEND arg_DEPENDS ${stripped})
+  elseif(arg_STRIP_DEBUG)
+    message(WARNING "kestrel_add_launcher(${target}): no objcopy; the application is carried with its debug sections")
   endif()
   list(LENGTH arg_LICENSES licence_words)
   math(EXPR odd "${licence_words} % 2")
