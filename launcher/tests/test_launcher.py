@@ -6,6 +6,7 @@ Environment (set by CTest):
   KESTREL_BIG_LAUNCHER   launcher carrying the stand-in and one 32 MiB file (KESTREL_BIG_FILE)
 """
 
+import errno
 import filecmp
 import json
 import os
@@ -65,6 +66,14 @@ class LauncherCase(unittest.TestCase):
 
     def assert_tmpdir_empty(self):
         self.assertEqual(sorted(os.listdir(self.tmpdir)), [])
+
+    PREFIX = "Could not start Kestrel_Label_Gen.\n\n"
+
+    def assert_failure(self, result, reason):
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, self.PREFIX + reason + "\n")
+        self.assertEqual(result.stdout, "")  # the application never ran
+        self.assertFalse(self.report_path.exists())
 
 
 class Arguments(LauncherCase):
@@ -190,14 +199,6 @@ def nobody_can_run(path):
 
 
 class Failures(LauncherCase):
-    PREFIX = "Could not start Kestrel_Label_Gen.\n\n"
-
-    def assert_failure(self, result, reason):
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stderr, self.PREFIX + reason + "\n")
-        self.assertEqual(result.stdout, "")  # the application never ran
-        self.assertFalse(self.report_path.exists())
-
     def test_temporary_folder_missing_or_not_a_folder(self):
         (self.work / "a file").write_text("not a folder")
         cases = [
@@ -237,6 +238,36 @@ class Failures(LauncherCase):
             resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
         result = self.run_launcher(env=self.env(), preexec_fn=limit_file_size)
         self.assert_failure(result, "File too large (os error 27)")
+        self.assert_tmpdir_empty()
+
+
+class SystemFailures(LauncherCase):
+    """Failures the file system cannot provoke, each made by failing one system call."""
+
+    def run_failing(self, syscall, errno_value):
+        result = self.run_launcher(env=self.env(), launcher=os.environ["KESTREL_FAIL_SYSCALL"],
+                                   args=[syscall, str(errno_value), LAUNCHER])
+        if result.returncode == 77:
+            self.skipTest(result.stderr.strip())
+        return result
+
+    def test_each_failure_cleans_up_and_reports(self):
+        cases = [
+            # The random generator's own text: the status in hexadecimal.
+            ("getrandom", errno.ENOSYS, "Could not create a runtime directory name (0x26)."),
+            ("mkdirat", errno.EACCES, "Permission denied (os error 13)"),  # "licenses"
+            ("clone3", errno.EAGAIN, "Resource temporarily unavailable (os error 11)"),  # the start
+        ]
+        for syscall, errno_value, reason in cases:
+            with self.subTest(syscall=syscall):
+                self.assert_failure(self.run_failing(syscall, errno_value), reason)
+                self.assert_tmpdir_empty()
+
+    def test_failed_wait_still_cleans_up(self):
+        result = self.run_failing("wait4", errno.ECHILD)
+        self.assertEqual(result.returncode, 1)
+        # The application was started and may still be writing to the same standard error.
+        self.assertIn(self.PREFIX + "No child processes (os error 10)\n", result.stderr)
         self.assert_tmpdir_empty()
 
 
