@@ -106,6 +106,8 @@ function windowedBody(body, scroller, columns, build) {
   const above = spacer();
   const below = spacer();
   scroller.style.overflowAnchor = "none";
+  const head = body.parentElement.tHead;
+  if (head) head.rows[0].setAttribute("aria-rowindex", 1);
 
   const setSpacer = (element, rows) => {
     element.hidden = rows === 0;
@@ -113,7 +115,6 @@ function windowedBody(body, scroller, columns, build) {
   };
 
   const range = () => {
-    const head = body.parentElement.tHead;
     const offset = scroller.scrollTop - (head ? head.offsetHeight : 0);
     const first = Math.max(0, Math.floor(offset / view.rowHeight));
     const visible = Math.ceil(scroller.clientHeight / view.rowHeight) + 1;
@@ -132,9 +133,19 @@ function windowedBody(body, scroller, columns, build) {
     return true;
   };
 
+  // Only a window of the rows is in the document, so assistive technology is told where each
+  // row stands in the whole table (the header row is row 1).
+  const make = (item, at) => {
+    const element = build(item);
+    element.setAttribute("aria-rowindex", at + 2);
+    return element;
+  };
+  const makeRange = (from, to) => view.items.slice(from, to).map((item, at) => make(item, from + at));
+
   const fill = () => {
     [view.start, view.end] = range();
-    view.elements = view.items.slice(view.start, view.end).map(build);
+    body.parentElement.setAttribute("aria-rowcount", view.items.length + 1);
+    view.elements = makeRange(view.start, view.end);
     setSpacer(above, view.start);
     setSpacer(below, view.items.length - view.end);
     body.replaceChildren(above, ...view.elements, below);
@@ -158,14 +169,15 @@ function windowedBody(body, scroller, columns, build) {
       return;
     }
     const kept = view.elements.slice(Math.max(0, start - view.start), Math.max(0, end - view.start));
+    const staying = new Set(kept);
     for (const element of view.elements) {
-      if (kept.includes(element)) continue;
+      if (staying.has(element)) continue;
       // Losing focus commits a field's pending change before its row goes.
       if (element.contains(document.activeElement)) document.activeElement.blur();
       element.remove();
     }
-    const before = start < view.start ? view.items.slice(start, view.start).map(build) : [];
-    const after = end > view.end ? view.items.slice(view.end, end).map(build) : [];
+    const before = start < view.start ? makeRange(start, view.start) : [];
+    const after = end > view.end ? makeRange(view.end, end) : [];
     above.after(...before);
     below.before(...after);
     view.elements = [...before, ...kept, ...after];
