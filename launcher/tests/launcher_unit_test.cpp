@@ -104,7 +104,7 @@ TEST(WriteWhole, ContinuesShortWritesRepeatsInterruptedOnesAndRefusesZero) {
     };
     const std::string data = "0123456789";
     for (const Case& c : cases) {
-        WriteScript script{c.steps};
+        WriteScript script{c.steps, 0, {}};
         g_script = &script;
         Status status = write_whole(-1, {reinterpret_cast<const unsigned char*>(data.data()), data.size()},
                                     scripted_write);
