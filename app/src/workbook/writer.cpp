@@ -1,6 +1,8 @@
 #include "workbook/writer.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <exception>
 #include <optional>
 #include <string>
@@ -27,16 +29,59 @@ using writer::ColumnNumbers;
 constexpr std::string_view kRowHeight = "18";
 constexpr std::uint32_t kFirstStyledRow = 3;
 
-// The cell numbers of the given columns, read once from the sheet as the template has it.
-std::vector<ColumnNumbers> column_numbers(const workbook::SheetCells& cells,
-                                          const std::vector<std::uint32_t>& columns) {
-    std::vector<ColumnNumbers> numbers(columns.size(),
-                                       ColumnNumbers(static_cast<std::size_t>(cells.highest_row) + 1));
-    for (const workbook::Cell& cell : cells.cells) {
-        for (std::size_t i = 0; i < columns.size(); ++i) {
-            if (cell.ref.col != columns[i]) continue;
-            numbers[i][cell.ref.row] = workbook::cell_number(workbook::cell_text(cell.value));
+// The cell numbers of the given columns, read from the sheet as the template has it. Plain
+// numbers and shared strings, all that the templates hold there, are read straight from the
+// index; a cell of any other type sends the whole sheet through the reader's cell reading, so
+// both sides always agree on what a cell's number is.
+Result<std::vector<ColumnNumbers>> column_numbers(const pugi::xml_document& doc,
+                                                  const writer::SheetEdit& edit,
+                                                  const workbook::SharedStrings& strings,
+                                                  std::string_view part_name,
+                                                  const std::vector<std::uint32_t>& columns) {
+    const std::size_t rows = static_cast<std::size_t>(edit.highest_row) + 1;
+    std::vector<ColumnNumbers> numbers(columns.size(), ColumnNumbers(rows));
+    bool other_types = false;
+    for (std::size_t row = 1; row < edit.rows.size() && !other_types; ++row) {
+        for (const auto& [column, cell] : edit.rows[row].cells) {
+            const auto wanted = std::find(columns.begin(), columns.end(), column);
+            if (wanted == columns.end()) continue;
+            const std::string_view type = cell.attribute("t").value();
+            pugi::xml_node v = workbook::child_element(cell, "v");
+            if (!v && type != "inlineStr") continue;
+            const std::string_view raw = v.text().get();
+            std::optional<std::uint32_t> number;
+            if (type.empty() || type == "n") {
+                const bool digits = !raw.empty() && raw.find_first_not_of("0123456789") == std::string_view::npos;
+                if (!digits) {
+                    other_types = true;  // a fraction, a sign or an exponent
+                    break;
+                }
+                number = workbook::cell_number(raw);
+            } else if (type == "s") {
+                std::size_t index = 0;
+                auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), index);
+                if (ec != std::errc() || end != raw.data() + raw.size() || index >= strings.items.size()) {
+                    other_types = true;
+                    break;
+                }
+                number = workbook::cell_number(strings.items[index]);
+            } else {
+                other_types = true;
+                break;
+            }
+            numbers[static_cast<std::size_t>(wanted - columns.begin())][row] = number;
         }
+    }
+    if (!other_types) return numbers;
+
+    Result<workbook::SheetCells> cells = workbook::read_sheet_cells(doc, strings, part_name);
+    if (!cells) return cells.error();
+    numbers.assign(columns.size(), ColumnNumbers(rows));
+    for (const workbook::Cell& cell : cells.value().cells) {
+        const auto wanted = std::find(columns.begin(), columns.end(), cell.ref.col);
+        if (wanted == columns.end() || cell.ref.row >= rows) continue;
+        numbers[static_cast<std::size_t>(wanted - columns.begin())][cell.ref.row] =
+            workbook::cell_number(workbook::cell_text(cell.value));
     }
     return numbers;
 }
@@ -94,17 +139,17 @@ void style_sheet(writer::SheetEdit& edit, writer::StyleEdit& styles, std::uint32
     }
 }
 
-Status write_io_sheet(writer::SheetEdit& edit, writer::StyleEdit& styles,
-                      const workbook::SheetCells& cells, bool memory_sheet,
-                      const writer::LabelGroups& groups) {
+void write_io_sheet(writer::SheetEdit& edit, writer::StyleEdit& styles,
+                    std::vector<ColumnNumbers> numbers, bool memory_sheet,
+                    const writer::LabelGroups& groups) {
     const auto& input = workbook::kIoColumnPairs[0];
     const auto& output = workbook::kIoColumnPairs[1];
-    std::vector<ColumnNumbers> numbers = column_numbers(cells, {input.address_col, output.address_col});
+    const std::uint32_t highest = edit.highest_row;
     ColumnNumbers& column_e = numbers[0];
     const ColumnNumbers& column_l = numbers[1];
     WrapMarks wraps;
 
-    if (memory_sheet && cells.highest_row >= 3) {
+    if (memory_sheet && highest >= 3) {
         for (const writer::NumberWrite& repair : writer::plan_input_column_repair(column_e, column_l)) {
             writer::set_cell_number(writer::cell_element(edit, repair.row, repair.column), repair.value);
             column_e[repair.row] = repair.value;
@@ -112,23 +157,25 @@ Status write_io_sheet(writer::SheetEdit& edit, writer::StyleEdit& styles,
     }
     write_pair(edit, column_e, input, groups, wraps);
     write_pair(edit, column_l, output, groups, wraps);
-    style_sheet(edit, styles, cells.highest_row, writer::kIoStyleColumns, wraps);
-    return {};
+    style_sheet(edit, styles, highest, writer::kIoStyleColumns, wraps);
+}
+
+std::vector<std::uint32_t> variable_number_columns() {
+    std::vector<std::uint32_t> columns;
+    for (const workbook::VariableBlock& block : workbook::kVariableBlocks) {
+        columns.push_back(block.number_col);
+    }
+    return columns;
 }
 
 void write_variable_sheet(writer::SheetEdit& edit, writer::StyleEdit& styles,
-                          const workbook::SheetCells& cells, const writer::LabelGroups& groups) {
-    if (cells.highest_row < 3) return;
-    std::vector<std::uint32_t> number_columns;
-    for (const workbook::VariableBlock& block : workbook::kVariableBlocks) {
-        number_columns.push_back(block.number_col);
-    }
-    std::vector<ColumnNumbers> numbers = column_numbers(cells, number_columns);
+                          std::vector<ColumnNumbers> numbers, const writer::LabelGroups& groups) {
+    if (edit.highest_row < 3) return;
     std::array<ColumnNumbers, 6> by_block;
     for (std::size_t i = 0; i < by_block.size(); ++i) by_block[i] = std::move(numbers[i]);
     WrapMarks wraps;
     apply_writes(edit, writer::plan_variable_blocks(by_block, groups), wraps);
-    style_sheet(edit, styles, cells.highest_row, writer::kVariableStyleColumns, wraps);
+    style_sheet(edit, styles, edit.highest_row, writer::kVariableStyleColumns, wraps);
 }
 
 Result<std::string> filled_package(const Json& rows, std::string_view format) {
@@ -171,17 +218,23 @@ Result<std::string> filled_package(const Json& rows, std::string_view format) {
         if (Status parsed = package.parse_xml_part(sheet.part, doc); !parsed) return parsed.error();
         // A chart sheet with a label sheet's name holds no cells to fill.
         if (workbook::local_name(doc.document_element()) != "worksheet") continue;
-        Result<workbook::SheetCells> cells = workbook::read_sheet_cells(doc, strings.value(), sheet.part);
-        if (!cells) return cells.error();
         Result<writer::SheetEdit> edit = writer::open_sheet_edit(doc, sheet.part);
         if (!edit) return edit.error();
+        const bool io = sheet_class == workbook::SheetClass::Io;
+        // Addresses and numbers are taken before anything is written to the sheet.
+        const std::vector<std::uint32_t> columns =
+            io ? std::vector<std::uint32_t>{workbook::kIoColumnPairs[0].address_col,
+                                            workbook::kIoColumnPairs[1].address_col}
+               : variable_number_columns();
+        Result<std::vector<ColumnNumbers>> numbers =
+            column_numbers(doc, edit.value(), strings.value(), sheet.part, columns);
+        if (!numbers) return numbers.error();
 
-        if (sheet_class == workbook::SheetClass::Io) {
-            Status written = write_io_sheet(edit.value(), styles.value(), cells.value(),
-                                            workbook::is_memory_sheet(sheet.name), groups);
-            if (!written) return written.error();
+        if (io) {
+            write_io_sheet(edit.value(), styles.value(), std::move(numbers).value(),
+                           workbook::is_memory_sheet(sheet.name), groups);
         } else {
-            write_variable_sheet(edit.value(), styles.value(), cells.value(), groups);
+            write_variable_sheet(edit.value(), styles.value(), std::move(numbers).value(), groups);
         }
         writer::finish_sheet_edit(edit.value());
         if (Status replaced = package.replace_part(sheet.part, workbook::xml_bytes(doc)); !replaced) {

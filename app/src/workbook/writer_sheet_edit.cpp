@@ -38,16 +38,16 @@ std::optional<std::uint32_t> parse_uint(std::string_view text) {
     return value;
 }
 
-// A row's number: its r attribute, or one past the row before it.
-std::uint32_t row_number(pugi::xml_node row, std::uint32_t previous) {
-    if (auto r = parse_uint(row.attribute("r").value())) return *r;
-    return previous + 1;
-}
-
-// A cell's column: from its reference, or one past the cell before it.
-std::uint32_t cell_column(pugi::xml_node cell, std::uint32_t previous) {
-    if (auto ref = workbook::parse_cell_ref(cell.attribute("r").value())) return ref->col;
-    return previous + 1;
+// The column of a cell reference such as "F19": its letters alone; 0 when it has none.
+std::uint32_t reference_column(std::string_view ref) {
+    std::uint32_t column = 0;
+    for (char c : ref) {
+        if (c == '$') continue;
+        if (c < 'A' || c > 'Z') break;
+        column = column * 26 + static_cast<std::uint32_t>(c - 'A' + 1);
+        if (column > workbook::kMaxColumn) return 0;
+    }
+    return column;
 }
 
 }  // namespace
@@ -71,35 +71,72 @@ std::string escape_cell_text(std::string_view text) {
 Result<SheetEdit> open_sheet_edit(pugi::xml_document& doc, std::string_view part_name) {
     SheetEdit edit;
     edit.worksheet = doc.document_element();
-    if (workbook::local_name(edit.worksheet) != "worksheet") {
-        return Error{"XmlError: " + std::string(part_name) + " is not a worksheet"};
-    }
+    const auto failure = [&](const std::string& what) {
+        return Error{"XmlError: " + std::string(part_name) + " " + what};
+    };
+    if (workbook::local_name(edit.worksheet) != "worksheet") return failure("is not a worksheet");
     const std::string_view root_name = edit.worksheet.name();
     const std::size_t colon = root_name.find(':');
     if (colon != std::string_view::npos) edit.prefix = std::string(root_name.substr(0, colon + 1));
     edit.sheet_data = workbook::child_element(edit.worksheet, "sheetData");
-    if (!edit.sheet_data) {
-        return Error{"XmlError: " + std::string(part_name) + " has no sheet data"};
-    }
-    std::uint32_t previous = 0;
-    for (pugi::xml_node row : edit.sheet_data.children()) {
+    if (!edit.sheet_data) return failure("has no sheet data");
+
+    // Rows and cells may leave out their position; they then follow the one before.
+    std::uint32_t row_number = 0;
+    for (pugi::xml_node row = edit.sheet_data.first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element || workbook::local_name(row) != "row") continue;
-        const std::uint32_t number = row_number(row, previous);
-        previous = number;
-        if (number == 0 || number > workbook::kMaxRow) continue;
-        if (edit.rows.size() <= number) edit.rows.resize(number + 1);
-        if (!edit.rows[number]) edit.rows[number] = row;
+        if (pugi::xml_attribute r = row.attribute("r")) {
+            std::optional<std::uint32_t> number = parse_uint(r.value());
+            if (!number || *number == 0 || *number > workbook::kMaxRow) {
+                return failure("has a row outside the sheet");
+            }
+            row_number = *number;
+        } else {
+            if (row_number >= workbook::kMaxRow) return failure("has a row outside the sheet");
+            ++row_number;
+        }
+        if (edit.rows.size() <= row_number) edit.rows.resize(row_number + 1);
+        RowCells& entry = edit.rows[row_number];
+        // A repeated row number: its first element is the one that grows.
+        const bool first_element = !entry.row;
+        if (first_element) entry.row = row;
+        std::uint32_t column = 0;
+        bool sorted = true;
+        for (pugi::xml_node cell = row.first_child(); cell; cell = cell.next_sibling()) {
+            if (cell.type() != pugi::node_element || workbook::local_name(cell) != "c") continue;
+            std::uint32_t at = column + 1;
+            if (pugi::xml_attribute r = cell.attribute("r")) at = reference_column(r.value());
+            if (at == 0 || at > workbook::kMaxColumn) return failure("has a cell outside the sheet");
+            if (!entry.cells.empty() && at <= entry.cells.back().first) sorted = false;
+            column = at;
+            edit.highest_row = std::max(edit.highest_row, row_number);
+            if (first_element) entry.cells.emplace_back(at, cell);
+        }
+        if (!sorted) {
+            // Out of order or repeated: the last element for a column is the cell.
+            std::stable_sort(entry.cells.begin(), entry.cells.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::vector<std::pair<std::uint32_t, pugi::xml_node>> unique;
+            for (const auto& cell : entry.cells) {
+                if (!unique.empty() && unique.back().first == cell.first) {
+                    unique.back() = cell;
+                } else {
+                    unique.push_back(cell);
+                }
+            }
+            entry.cells = std::move(unique);
+        }
     }
     return edit;
 }
 
 pugi::xml_node row_element(SheetEdit& edit, std::uint32_t row) {
     if (edit.rows.size() <= row) edit.rows.resize(row + 1);
-    if (edit.rows[row]) return edit.rows[row];
+    if (edit.rows[row].row) return edit.rows[row].row;
     pugi::xml_node next;
     for (std::size_t later = row + 1; later < edit.rows.size(); ++later) {
-        if (edit.rows[later]) {
-            next = edit.rows[later];
+        if (edit.rows[later].row) {
+            next = edit.rows[later].row;
             break;
         }
     }
@@ -107,42 +144,30 @@ pugi::xml_node row_element(SheetEdit& edit, std::uint32_t row) {
     pugi::xml_node created = next ? edit.sheet_data.insert_child_before(name.c_str(), next)
                                   : edit.sheet_data.append_child(name.c_str());
     created.append_attribute("r").set_value(row);
-    edit.rows[row] = created;
+    edit.rows[row].row = created;
     edit.last_row_touched = std::max(edit.last_row_touched, row);
     return created;
 }
 
 pugi::xml_node cell_element(SheetEdit& edit, std::uint32_t row, std::uint32_t column) {
     pugi::xml_node row_node = row_element(edit, row);
-    std::uint32_t previous = 0;
-    for (pugi::xml_node cell : row_node.children()) {
-        if (cell.type() != pugi::node_element || workbook::local_name(cell) != "c") continue;
-        const std::uint32_t at = cell_column(cell, previous);
-        previous = at;
-        if (at == column) return cell;
-        if (at > column) {
-            pugi::xml_node created =
-                row_node.insert_child_before(element_name(edit.prefix, "c").c_str(), cell);
-            created.append_attribute("r").set_value(
-                workbook::cell_ref_text({column, row}).c_str());
-            edit.last_column_touched = std::max(edit.last_column_touched, column);
-            edit.last_row_touched = std::max(edit.last_row_touched, row);
-            return created;
-        }
-    }
-    // Cells at the end of the row; an element that is not a cell (extLst) stays last.
-    pugi::xml_node created;
-    pugi::xml_node last_cell;
-    for (pugi::xml_node child = row_node.last_child(); child; child = child.previous_sibling()) {
-        if (child.type() == pugi::node_element && workbook::local_name(child) == "c") {
-            last_cell = child;
-            break;
-        }
-    }
+    auto& cells = edit.rows[row].cells;
+    auto at = std::lower_bound(cells.begin(), cells.end(), column,
+                               [](const auto& cell, std::uint32_t c) { return cell.first < c; });
+    if (at != cells.end() && at->first == column) return at->second;
+
     const std::string name = element_name(edit.prefix, "c");
-    created = last_cell ? row_node.insert_child_after(name.c_str(), last_cell)
-                        : row_node.prepend_child(name.c_str());
+    pugi::xml_node created;
+    if (at != cells.end()) {
+        created = row_node.insert_child_before(name.c_str(), at->second);
+    } else if (!cells.empty()) {
+        // After the last cell; an element that is not a cell (extLst) stays last.
+        created = row_node.insert_child_after(name.c_str(), cells.back().second);
+    } else {
+        created = row_node.prepend_child(name.c_str());
+    }
     created.append_attribute("r").set_value(workbook::cell_ref_text({column, row}).c_str());
+    cells.emplace(at, column, created);
     edit.last_column_touched = std::max(edit.last_column_touched, column);
     edit.last_row_touched = std::max(edit.last_row_touched, row);
     // The row's spans are only a hint, but one that leaves out a cell is better widened.
@@ -152,8 +177,9 @@ pugi::xml_node cell_element(SheetEdit& edit, std::uint32_t row, std::uint32_t co
         if (colon != std::string_view::npos) {
             auto first = parse_uint(text.substr(0, colon));
             auto last = parse_uint(text.substr(colon + 1));
-            if (first && last && column > *last) {
-                spans.set_value((std::to_string(*first) + ":" + std::to_string(column)).c_str());
+            if (first && last && (column > *last || column < *first)) {
+                spans.set_value((std::to_string(std::min(*first, column)) + ":" +
+                                 std::to_string(std::max(*last, column))).c_str());
             }
         }
     }

@@ -15,16 +15,26 @@
 
 namespace kestrel::writer {
 
+// One row's element and its cells by column, ascending.
+struct RowCells {
+    pugi::xml_node row;
+    std::vector<std::pair<std::uint32_t, pugi::xml_node>> cells;
+};
+
+// The sheet indexed once, so that every later lookup is a search in a short vector instead of
+// a walk over elements with their references parsed again.
 struct SheetEdit {
     pugi::xml_node worksheet;
     pugi::xml_node sheet_data;
-    std::string prefix;               // the namespace prefix of the part's elements, with ':'
-    std::vector<pugi::xml_node> rows;  // by row number; an empty node where the sheet has none
+    std::string prefix;         // the namespace prefix of the part's elements, with ':'
+    std::vector<RowCells> rows;  // by row number; an empty entry where the sheet has no row
+    std::uint32_t highest_row = 0;  // of any cell as the part came, formatting-only cells included
     std::uint32_t last_row_touched = 0;
     std::uint32_t last_column_touched = 0;
 };
 
-// Fails when the document is not a worksheet with sheet data.
+// Fails when the document is not a worksheet with sheet data, or holds a row or cell reference
+// outside the sheet.
 Result<SheetEdit> open_sheet_edit(pugi::xml_document& doc, std::string_view part_name);
 
 // The row's element, created (in row order) when the sheet has none.
