@@ -32,6 +32,7 @@ function(kestrel_add_launcher target)
     message(FATAL_ERROR "kestrel_add_launcher(${target}): LICENSES takes name and file pairs")
   endif()
 
+  set(arg_LICENSES_COPY ${arg_LICENSES})
   set(defines -DNAME_0=Kestrel_Label_Gen_V2.0 -DFILE_0=${arg_APPLICATION} -DEXECUTABLE_0=1)
   set(inputs "")
   set(count 1)
@@ -52,6 +53,15 @@ function(kestrel_add_launcher target)
 
   add_executable(${target} ${KESTREL_LAUNCHER_DIR}/src/main.cpp ${source})
   target_link_libraries(${target} PRIVATE kestrel_launcher_core)
+  # "name=file" for each entry, in table order, for tests that compare what is unpacked.
+  set(entries "Kestrel_Label_Gen_V2.0=${arg_APPLICATION}")
+  set(words ${arg_LICENSES_COPY})
+  while(words)
+    list(POP_FRONT words name file)
+    list(APPEND entries "licenses/${name}=${file}")
+  endwhile()
+  set(${target}_PAYLOAD "${entries}" PARENT_SCOPE)
+
   if(arg_OUTPUT_NAME)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${arg_OUTPUT_NAME})
   endif()

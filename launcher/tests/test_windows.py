@@ -5,8 +5,10 @@ Environment (set by CTest):
   KESTREL_X_WINDOW         the x_window helper
   KESTREL_TEST_LAUNCHER    launcher carrying the stand-in application
   KESTREL_SHIPPED_LAUNCHER build/bin/Kestrel_Label_Gen carrying the real application (optional)
+  KESTREL_SHIPPED_PAYLOAD  its "name=file" entries, ";"-separated
 """
 
+import filecmp
 import os
 import subprocess
 import tempfile
@@ -97,7 +99,7 @@ class FailureDialog(WindowCase):
 class ShippedLauncher(WindowCase):
     def test_runs_the_real_application_and_leaves_nothing_behind(self):
         process = self.start(os.environ["KESTREL_SHIPPED_LAUNCHER"],
-                             XDG_DATA_HOME=self.work / "data", HOME=self.work / "home")
+                             XDG_DATA_HOME=self.work / "data", HOME=self.work)
         deadline = time.monotonic() + TIMEOUT
         children = []
         while not children and process.poll() is None and time.monotonic() < deadline:
@@ -107,9 +109,11 @@ class ShippedLauncher(WindowCase):
         application = int(children[0])
         (folder,) = list(self.tmpdir.iterdir())
         self.assertEqual(Path(os.readlink(f"/proc/{application}/exe")), folder / "Kestrel_Label_Gen_V2.0")
-        unpacked = sorted(str(p.relative_to(folder)) for p in folder.rglob("*"))
-        self.assertIn("Kestrel_Label_Gen_V2.0", unpacked)
-        self.assertIn("licenses", unpacked)
+        payload = [item.split("=", 1) for item in os.environ["KESTREL_SHIPPED_PAYLOAD"].split(";")]
+        unpacked = sorted(str(p.relative_to(folder)) for p in folder.rglob("*") if p.is_file())
+        self.assertEqual(unpacked, sorted(name for name, _ in payload))
+        for name, source in payload:
+            self.assertTrue(filecmp.cmp(folder / name, source, shallow=False), name)
         window, _ = self.find_window(application)
         self.assertEqual(self.x_window("close", window).returncode, 0)
         _, stderr = process.communicate(timeout=TIMEOUT)
