@@ -59,38 +59,7 @@ export async function launch() {
   });
 }
 
-// Runs in the page before its own scripts, where the host's bridge would be defined.
-function installHostDouble() {
-  const listeners = new Set();
-  const posted = [];
-  const clone = message => JSON.parse(JSON.stringify(message));
-  window.__host = {
-    posted,
-    failPost: "",
-    reply(value) {
-      for (const listener of listeners) listener({ data: value });
-    },
-  };
-  const post = (message, files) => {
-    if (window.__host.failPost) throw new Error(window.__host.failPost);
-    posted.push({ message: clone(message), files });
-  };
-  window.chrome = window.chrome || {};
-  window.chrome.webview = {
-    postMessage(message) {
-      post(message, null);
-    },
-    postMessageWithAdditionalObjects(message, objects) {
-      post(message, Array.from(objects, file => file.name));
-    },
-    addEventListener(type, listener) {
-      if (type === "message") listeners.add(listener);
-    },
-    removeEventListener(type, listener) {
-      listeners.delete(listener);
-    },
-  };
-}
+const hostDouble = new URL("./host-double.js", import.meta.url).pathname;
 
 export async function openPage(browser, { lang = "ko", size = defaultSize } = {}) {
   const context = await browser.newContext({ viewport: size, deviceScaleFactor: 1 });
@@ -101,7 +70,7 @@ export async function openPage(browser, { lang = "ko", size = defaultSize } = {}
     if (message.type() === "error") problems.push(message.text());
   });
   page.problems = problems;
-  await page.addInitScript(installHostDouble);
+  await page.addInitScript({ path: hostDouble });
   await page.goto(pathToFileURL(pageFile(lang)).href);
   await page.waitForFunction(() => document.getElementById("status").textContent !== "");
   return page;

@@ -1,0 +1,131 @@
+// The same page in WebKitGTK, the engine the application shows it in: a walk through the main
+// steps with a full workbook, and their timings there (written to webkit-performance.json).
+// Needs /usr/bin/python3 with the WebKit2 4.1 bindings and a display (CTest runs it under xvfb-run).
+
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { test } from "node:test";
+import { promisify } from "node:util";
+import { fullWorkbook, outDir, pageFile } from "./harness.mjs";
+
+const here = path.dirname(new URL(import.meta.url).pathname);
+
+async function inWebKit(scenario, input, screenshot) {
+  fs.mkdirSync(outDir, { recursive: true });
+  const body = path.join(outDir, `webkit-body-${process.pid}.js`);
+  fs.writeFileSync(body, `return await (${scenario})(${JSON.stringify(input)});`);
+  try {
+    const args = [path.join(here, "webkit-view.py"), pageFile("ko"), path.join(here, "host-double.js"), body];
+    if (screenshot) args.push(screenshot);
+    const { stdout } = await promisify(execFile)(process.env.KESTREL_WEBKIT_PYTHON || "/usr/bin/python3", args, {
+      maxBuffer: 16 * 1024 * 1024,
+    });
+    return JSON.parse(stdout);
+  } finally {
+    fs.rmSync(body, { force: true });
+  }
+}
+
+// Runs inside the page.
+async function walkThrough({ rows, rounds }) {
+  const $ = id => document.getElementById(id);
+  const frame = () => new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  const timings = {};
+  const time = async (name, action) => {
+    const start = performance.now();
+    await action();
+    await frame();
+    (timings[name] ||= []).push(performance.now() - start);
+  };
+  const seen = { first: [$("status").textContent, $("count").textContent] };
+
+  for (let round = 0; round < rounds; round++) {
+    await time("open and render", async () => {
+      $("open").click();
+      window.__host.reply({ data: { rows, path: "/data/full.xlsx" } });
+      await new Promise(resolve => setTimeout(resolve, 0));
+    });
+    await time("sort by address", () => document.querySelector("[data-sort=index]").click());
+    await time("sort by label", () => document.querySelector("[data-sort=label]").click());
+    await time("sort by description", () => document.querySelector("[data-sort=desc]").click());
+    await time("standardise (proposals shown)", () => $("standard").click());
+    seen.dialog = [$("preview").open, proposals.length];
+    await time("apply all proposals", () => $("apply").click());
+    seen.applied = current.rows.filter(row => /^[xy][bw]?[A-Z]|^[BRD]_/.test(row.label)).length;
+    await time("undo the apply", () => $("undo").click());
+    await time("clear selection", () => $("none").click());
+    await time("select all", () => $("all").click());
+    await time("jump to the end of the table", () => {
+      const main = document.querySelector("main");
+      main.scrollTop = main.scrollHeight;
+    });
+    await time("jump back to the top", () => {
+      document.querySelector("main").scrollTop = 0;
+    });
+  }
+  seen.count = $("count").textContent;
+  seen.history = current.history.length;
+
+  $("open").click();
+  seen.busy = [$("status").textContent, document.querySelector("main").hasAttribute("inert")];
+  window.__host.reply({ cancelled: true });
+  await frame();
+  seen.afterCancel = [$("status").textContent, document.querySelector("main").hasAttribute("inert")];
+
+  const picker = $("language");
+  picker.value = "vi";
+  picker.dispatchEvent(new Event("change"));
+  seen.vietnamese = $("count").textContent;
+  picker.value = "ko";
+  picker.dispatchEvent(new Event("change"));
+
+  $("mode").value = "jsn";
+  $("mode").dispatchEvent(new Event("change"));
+  const transfer = new DataTransfer();
+  transfer.items.add(new File(["x"], "LABELS.JSN"));
+  document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  seen.dropped = window.__host.posted.at(-1);
+  window.__host.reply({ cancelled: true });
+  await frame();
+  // Back to the full table for the screenshot.
+  $("mode").value = "xlsx";
+  $("mode").dispatchEvent(new Event("change"));
+  document.querySelector("main").scrollTop = 4000 * 29;
+  await frame();
+
+  const median = list => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+  // A list, not an object: the engine's JSON conversion does not keep member order.
+  seen.milliseconds = Object.entries(timings).map(([name, list]) => [
+    name, { median: Math.round(median(list)), max: Math.round(Math.max(...list)) },
+  ]);
+  seen.rendered = document.querySelectorAll("#rows tr:not([aria-hidden])").length;
+  seen.errors = window.__errors;
+  seen.engine = navigator.userAgent;
+  return seen;
+}
+
+test("the page in WebKitGTK with a full workbook", async () => {
+  const rows = fullWorkbook();
+  const rounds = 3;
+  const seen = await inWebKit(walkThrough.toString(), { rows, rounds }, path.join(outDir, "screenshots", "webkit-full-ko.png"));
+  assert.deepEqual(seen.errors, []);
+  assert.deepEqual(seen.first, ["준비됨", "항목 0"]);
+  assert.deepEqual(seen.dialog, [true, rows.length]);
+  assert.equal(seen.applied, rows.length);
+  assert.equal(seen.count, "항목 11,016");
+  assert.equal(seen.history, 2);
+  assert.deepEqual(seen.busy, ["처리 중…", true]);
+  assert.deepEqual(seen.afterCancel, ["준비됨 · /data/full.xlsx", false]);
+  assert.equal(seen.vietnamese, "Số mục 11.016");
+  assert.deepEqual(seen.dropped, { message: { op: "open", ext: "jsn", title: "JSN 열기" }, files: ["LABELS.JSN"] });
+  assert.ok(seen.rendered < 200, `${seen.rendered} rows in the document`);
+
+  const report = { engine: seen.engine, rows: rows.length, rounds, milliseconds: Object.fromEntries(seen.milliseconds) };
+  fs.writeFileSync(path.join(outDir, "webkit-performance.json"), JSON.stringify(report, null, 2) + "\n");
+  console.log(`WebKitGTK, ${rows.length} rows; median and worst of ${rounds} runs:`);
+  for (const [name, { median, max }] of seen.milliseconds) {
+    console.log(`  ${name.padEnd(32)} ${String(median).padStart(5)} ms  (worst ${max} ms)`);
+  }
+});
