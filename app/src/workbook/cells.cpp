@@ -145,6 +145,16 @@ std::optional<std::uint32_t> cell_number(std::string_view text) {
     return static_cast<std::uint32_t>(value);
 }
 
+std::optional<std::uint32_t> cell_number(const CellValue& value) {
+    // A whole number from 0 to 4294967295 is written as just its digits.
+    if (value.kind == CellValueKind::Number && value.number >= 0 && value.number <= 4294967295.0 &&
+        value.number == static_cast<double>(static_cast<std::uint32_t>(value.number))) {
+        return static_cast<std::uint32_t>(value.number);
+    }
+    if (value.kind == CellValueKind::Empty) return std::nullopt;
+    return cell_number(cell_text(value));
+}
+
 namespace {
 
 int hex_value(char c) {
@@ -248,18 +258,33 @@ void append_element_text(const pugi::xml_node& element, std::string& out) {
     }
 }
 
+// The element's text without copying when it is a single text node, the usual case.
+std::string_view element_text(const pugi::xml_node& element, std::string& storage) {
+    const pugi::xml_node first = element.first_child();
+    if (!first) return {};
+    if (!first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)) {
+        return first.value();
+    }
+    storage.clear();
+    append_element_text(element, storage);
+    return storage;
+}
+
 // Text of a string item (<si> or <is>): its own <t> and the <t> of each run; phonetic runs
 // (<rPh>) are reading aids, not part of the text.
 std::string string_item_text(const pugi::xml_node& item) {
+    // A plain item is one <t>.
+    if (const pugi::xml_node only = item.first_child(); only && !only.next_sibling() && is_element(only, "t")) {
+        std::string storage;
+        return decode_escapes(element_text(only, storage));
+    }
     std::string raw;
     for (pugi::xml_node child = item.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) continue;
-        const std::string_view name = local_name(child);
-        if (name == "t") {
+        if (is_element(child, "t")) {
             append_element_text(child, raw);
-        } else if (name == "r") {
+        } else if (is_element(child, "r")) {
             for (pugi::xml_node run_child = child.first_child(); run_child; run_child = run_child.next_sibling()) {
-                if (run_child.type() == pugi::node_element && local_name(run_child) == "t") {
+                if (is_element(run_child, "t")) {
                     append_element_text(run_child, raw);
                 }
             }
@@ -302,7 +327,7 @@ Result<SharedStrings> read_shared_strings(const pugi::xml_document& doc, std::st
     const pugi::xml_node root = doc.document_element();
     if (local_name(root) != "sst") return xml_failure(part_name, "not a shared string table");
     for (pugi::xml_node item = root.first_child(); item; item = item.next_sibling()) {
-        if (item.type() != pugi::node_element || local_name(item) != "si") continue;
+        if (!is_element(item, "si")) continue;
         strings.items.push_back(string_item_text(item));
         if (auto checked = check_text(part_name, strings.items.back()); !checked) return checked.error();
     }
@@ -327,7 +352,8 @@ bool cell_before(const Cell& a, const Cell& b) {
 }
 
 Result<CellValue> read_cell_value(const pugi::xml_node& cell, std::string_view type, const SharedStrings& strings,
-                                  std::string_view part, const std::string& where) {
+                                  std::string_view part, CellRef ref) {
+    const auto where = [ref] { return cell_ref_text(ref); };
     CellValue value;
     if (type == "inlineStr") {
         const pugi::xml_node item = child_element(cell, "is");
@@ -339,38 +365,39 @@ Result<CellValue> read_cell_value(const pugi::xml_node& cell, std::string_view t
     }
     const pugi::xml_node v = child_element(cell, "v");
     if (!v) return value;  // a formula without its result, or a cell with formatting only
-    std::string raw;
-    append_element_text(v, raw);
+    std::string storage;
+    const std::string_view raw_view = element_text(v, storage);
+    const auto raw_text = [raw_view] { return std::string(raw_view); };
 
     if (type == "s") {
         std::size_t index = 0;
-        const std::string_view digits = trim_ascii(raw);
+        const std::string_view digits = trim_ascii(raw_view);
         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
         if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size()) {
-            return xml_failure(part, "cell " + where + " names the shared string '" + raw + "', which is no index");
+            return xml_failure(part, "cell " + where() + " names the shared string '" + raw_text() + "', which is no index");
         }
         if (index >= strings.items.size()) {
-            return xml_failure(part, "cell " + where + " names the shared string " + std::to_string(index) +
+            return xml_failure(part, "cell " + where() + " names the shared string " + std::to_string(index) +
                                          ", beyond the " + std::to_string(strings.items.size()) + " the workbook holds");
         }
         value.kind = CellValueKind::Text;
         value.text = strings.items[index];
     } else if (type == "str" || type == "d") {
         value.kind = CellValueKind::Text;
-        value.text = decode_escapes(raw);
+        value.text = decode_escapes(raw_view);
         if (auto checked = check_text(part, value.text); !checked) return checked.error();
     } else if (type == "b") {
-        const std::string_view flag = trim_ascii(raw);
+        const std::string_view flag = trim_ascii(raw_view);
         if (flag == "1" || flag == "true") {
             value.boolean = true;
         } else if (flag == "0" || flag == "false") {
             value.boolean = false;
         } else {
-            return xml_failure(part, "cell " + where + " holds the boolean '" + raw + "', which is neither 0 nor 1");
+            return xml_failure(part, "cell " + where() + " holds the boolean '" + raw_text() + "', which is neither 0 nor 1");
         }
         value.kind = CellValueKind::Boolean;
     } else if (type == "e") {
-        const std::string code(trim_ascii(raw));
+        const std::string code(trim_ascii(raw_view));
         if (!is_known_error_code(code)) {
             if (auto checked = check_text(part, code); !checked) return checked.error();
             return Error{"Unsupported cell error value '" + code + "'"};
@@ -378,13 +405,13 @@ Result<CellValue> read_cell_value(const pugi::xml_node& cell, std::string_view t
         value.kind = CellValueKind::Error;
         value.text = code;
     } else if (type.empty() || type == "n") {
-        if (trim_ascii(raw).empty()) return value;
-        const auto number = parse_number(raw);
-        if (!number) return xml_failure(part, "cell " + where + " holds the number '" + raw + "', which is no number");
+        if (trim_ascii(raw_view).empty()) return value;
+        const auto number = parse_number(raw_view);
+        if (!number) return xml_failure(part, "cell " + where() + " holds the number '" + raw_text() + "', which is no number");
         value.kind = CellValueKind::Number;
         value.number = *number;
     } else {
-        return xml_failure(part, "cell " + where + " has the unknown type '" + std::string(type) + "'");
+        return xml_failure(part, "cell " + where() + " has the unknown type '" + std::string(type) + "'");
     }
     return value;
 }
@@ -401,9 +428,9 @@ Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, const Share
     std::uint32_t row_number = 0;
     bool sorted = true;
     for (pugi::xml_node row = data.first_child(); row; row = row.next_sibling()) {
-        if (row.type() != pugi::node_element || local_name(row) != "row") continue;
+        if (!is_element(row, "row")) continue;
         // Rows and cells may leave out their position; they then follow the previous one.
-        if (const pugi::xml_attribute r = attribute_named(row, "r")) {
+        if (const pugi::xml_attribute r = row.attribute("r")) {
             std::uint32_t number = 0;
             const std::string_view text = r.value();
             const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -417,9 +444,17 @@ Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, const Share
         }
         std::uint32_t col = 0;
         for (pugi::xml_node cell = row.first_child(); cell; cell = cell.next_sibling()) {
-            if (cell.type() != pugi::node_element || local_name(cell) != "c") continue;
+            if (!is_element(cell, "c")) continue;
             CellRef ref;
-            if (const pugi::xml_attribute r = attribute_named(cell, "r")) {
+            // Unprefixed attributes are in no namespace, so "r" and "t" are matched exactly.
+            pugi::xml_attribute r;
+            pugi::xml_attribute t;
+            for (pugi::xml_attribute a = cell.first_attribute(); a; a = a.next_attribute()) {
+                const char* name = a.name();
+                if (name[0] == 'r' && name[1] == '\0') r = a;
+                if (name[0] == 't' && name[1] == '\0') t = a;
+            }
+            if (r) {
                 const auto parsed = parse_cell_ref(r.value());
                 if (!parsed) {
                     return xml_failure(part_name, "the cell reference '" + std::string(r.value()) +
@@ -433,10 +468,10 @@ Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, const Share
             col = ref.col;
             out.highest_row = std::max(out.highest_row, ref.row);
 
-            const std::string_view type = attribute_named(cell, "t").value();
+            const std::string_view type = t.value();
             // Formatting-only cells need no slot: they count for the highest row alone.
-            if (type != "inlineStr" && !child_element(cell, "v")) continue;
-            auto value = read_cell_value(cell, type, strings, part_name, cell_ref_text(ref));
+            if (!cell.first_child()) continue;
+            auto value = read_cell_value(cell, type, strings, part_name, ref);
             if (!value) return value.error();
             if (value.value().kind == CellValueKind::Empty) continue;
             Cell entry{ref, std::move(value).value()};
@@ -459,19 +494,35 @@ Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, const Share
         out.cells = std::move(unique);
     }
 
+    // Bounded by the sheet's last row (kMaxRow), not by anything the file declares.
+    out.row_starts.assign(static_cast<std::size_t>(out.highest_row) + 2, 0);
+    std::size_t next = 0;
+    for (std::uint32_t r = 0; r <= out.highest_row + 1; ++r) {
+        while (next < out.cells.size() && out.cells[next].ref.row < r) ++next;
+        out.row_starts[r] = static_cast<std::uint32_t>(next);
+    }
+
     const pugi::xml_node merges = child_element(root, "mergeCells");
     for (pugi::xml_node merge = merges.first_child(); merge; merge = merge.next_sibling()) {
-        if (merge.type() != pugi::node_element || local_name(merge) != "mergeCell") continue;
+        if (!is_element(merge, "mergeCell")) continue;
         if (const auto range = parse_range_ref(attribute_named(merge, "ref").value())) out.merged.push_back(*range);
     }
     return out;
 }
 
 const CellValue* SheetCells::find(CellRef ref) const {
-    const auto it = std::lower_bound(cells.begin(), cells.end(), ref, [](const Cell& cell, CellRef key) {
+    auto first = cells.begin();
+    auto last = cells.end();
+    if (ref.row + 1 < row_starts.size()) {
+        first = cells.begin() + row_starts[ref.row];
+        last = cells.begin() + row_starts[ref.row + 1];
+    } else if (!row_starts.empty()) {
+        return nullptr;
+    }
+    const auto it = std::lower_bound(first, last, ref, [](const Cell& cell, CellRef key) {
         return cell.ref.row != key.row ? cell.ref.row < key.row : cell.ref.col < key.col;
     });
-    return (it != cells.end() && it->ref == ref) ? &it->value : nullptr;
+    return (it != last && it->ref == ref) ? &it->value : nullptr;
 }
 
 std::string SheetCells::text(CellRef ref) const {

@@ -62,6 +62,8 @@ std::string cell_text(const CellValue& value);
 // The first maximal run of ASCII digits, when it fits an unsigned 32-bit number; later runs are
 // not tried. "InW 12" -> 12, "-3" -> 3, "1.5" -> 1, "4294967296" -> nullopt, "Rob In" -> nullopt.
 std::optional<std::uint32_t> cell_number(std::string_view cell_text);
+// The same for a stored value, without making its text when the value is a plain count.
+std::optional<std::uint32_t> cell_number(const CellValue& value);
 
 // Decodes the _xHHHH_ escapes that spreadsheet applications write for characters XML cannot
 // carry ("_x000D_" -> CR, "_x005F_" -> "_"); surrogate pairs of escapes become one character and
@@ -94,6 +96,10 @@ struct SheetCells {
 
     // nullptr when the sheet holds no value there (no cell, or one with formatting only).
     const CellValue* find(CellRef ref) const;
+
+    // Position in cells of each row's first cell, rows 0 .. highest_row + 1; filled by
+    // read_sheet_cells so that find looks at one row only.
+    std::vector<std::uint32_t> row_starts;
     // Cell text of the cell, empty when there is none.
     std::string text(CellRef ref) const;
 };

@@ -353,9 +353,23 @@ std::string_view after_prefix(const char* name) {
 std::string_view local_name(const pugi::xml_node& node) { return after_prefix(node.name()); }
 std::string_view local_name(const pugi::xml_attribute& attribute) { return after_prefix(attribute.name()); }
 
+namespace {
+bool name_is(const char* name, std::string_view local) {
+    return std::strncmp(name, local.data(), local.size()) == 0 && name[local.size()] == '\0';
+}
+}  // namespace
+
+bool is_element(const pugi::xml_node& node, std::string_view local) {
+    if (node.type() != pugi::node_element) return false;
+    const char* name = node.name();
+    if (name_is(name, local)) return true;
+    const char* colon = std::strchr(name, ':');
+    return colon && name_is(colon + 1, local);
+}
+
 pugi::xml_node child_element(const pugi::xml_node& parent, std::string_view local) {
     for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element && local_name(child) == local) return child;
+        if (is_element(child, local)) return child;
     }
     return {};
 }

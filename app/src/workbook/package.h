@@ -105,6 +105,8 @@ std::string xml_bytes(const pugi::xml_document& doc);
 // Element names compared without their prefix: user files may say <x:row>.
 std::string_view local_name(const pugi::xml_node& node);
 std::string_view local_name(const pugi::xml_attribute& attribute);
+// Whether the node is an element with this local name.
+bool is_element(const pugi::xml_node& node, std::string_view local);
 // The first child element with this local name, or an empty node.
 pugi::xml_node child_element(const pugi::xml_node& parent, std::string_view local);
 // The attribute with this local name (r:id matches "id"), or an empty attribute.

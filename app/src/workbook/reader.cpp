@@ -1,5 +1,6 @@
 #include "workbook/reader.h"
 
+#include <array>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -16,19 +17,50 @@ using workbook::SheetCells;
 
 namespace {
 
-// Keys compare by the identifier's bytes, then by the index: std::string compares like memcmp.
-using LabelKey = std::pair<std::string, std::uint32_t>;
-using CollectedLabels = std::map<LabelKey, Json>;
+// The nine kinds a workbook yields, in the byte order of their identifiers: the order of the
+// result is by identifier bytes, then by index.
+constexpr std::array<std::string_view, 9> kKindsByIdentifier = {
+    "BVar", "DVar", "InputBit", "InputByte", "InputWord", "OutputBit", "OutputByte", "OutputWord", "RVar",
+};
 
-void add_label(CollectedLabels& labels, std::string_view kind, std::uint32_t index, std::string_view label_text,
+constexpr std::size_t rank_of(std::string_view kind) {
+    for (std::size_t i = 0; i < kKindsByIdentifier.size(); ++i) {
+        if (kKindsByIdentifier[i] == kind) return i;
+    }
+    return kKindsByIdentifier.size();
+}
+
+struct CollectedLabel {
+    std::string label;
+    std::string desc;
+};
+
+// Key: the kind's rank in the high bits, the index in the low 32 bits.
+using CollectedLabels = std::map<std::uint64_t, CollectedLabel>;
+
+void add_label(CollectedLabels& labels, std::size_t kind_rank, std::uint32_t index, std::string_view label_text,
                std::string_view desc_text) {
     if (label_text.empty() && desc_text.empty()) return;
-    auto [it, created] = labels.try_emplace(LabelKey{std::string(kind), index});
-    if (created) {
-        it->second = make_row(kind, index, "", "", std::string(kind) + "[" + std::to_string(index) + "]");
-    }
-    if (!label_text.empty()) it->second["label"] = workbook::utf8::join_words(label_text);
-    if (!desc_text.empty()) it->second["desc"] = std::string(desc_text);
+    CollectedLabel& label = labels[(static_cast<std::uint64_t>(kind_rank) << 32) | index];
+    if (!label_text.empty()) label.label = workbook::utf8::join_words(label_text);
+    if (!desc_text.empty()) label.desc = std::string(desc_text);
+}
+
+// The same row as make_row gives, built without growing its member list five times: a workbook
+// yields thousands of rows.
+Json label_row(std::string_view kind, std::uint32_t index, std::string label, std::string desc) {
+    std::string original;
+    original.reserve(kind.size() + 12);
+    original.append(kind).append("[").append(std::to_string(index)).append("]");
+    Json row(Json::value_t::object);
+    auto& members = row.get_ref<Json::object_t&>();
+    members.reserve(5);
+    members.emplace_back("kind", Json(std::string(kind)));
+    members.emplace_back("index", Json(static_cast<std::uint64_t>(index)));
+    members.emplace_back("label", Json(std::move(label)));
+    members.emplace_back("desc", Json(std::move(desc)));
+    members.emplace_back("original", Json(std::move(original)));
+    return row;
 }
 
 // Rows covered by a merged range from its top-left corner; the last listed range starting at a
@@ -48,43 +80,60 @@ std::uint32_t merge_span(const MergeSpans& spans, CellRef ref) {
     return it == spans.end() ? 1 : it->second;
 }
 
-std::string trimmed_text(const SheetCells& sheet, std::uint32_t col, std::uint32_t row) {
-    return std::string(workbook::utf8::trim(sheet.text(CellRef{col, row})));
+// The cell text without white space at its ends; storage holds texts that the cell does not
+// store as such (numbers, booleans).
+std::string_view trimmed_text(const SheetCells& sheet, std::uint32_t col, std::uint32_t row, std::string& storage) {
+    const workbook::CellValue* value = sheet.find(CellRef{col, row});
+    if (!value) return {};
+    if (value->kind == workbook::CellValueKind::Text || value->kind == workbook::CellValueKind::Error) {
+        return workbook::utf8::trim(value->text);
+    }
+    storage = workbook::cell_text(*value);
+    return workbook::utf8::trim(storage);
 }
+
+constexpr std::size_t kInputBit = rank_of("InputBit");
+constexpr std::size_t kOutputBit = rank_of("OutputBit");
+static_assert(kKindsByIdentifier[kInputBit + 1] == "InputByte" && kKindsByIdentifier[kInputBit + 2] == "InputWord");
+static_assert(kKindsByIdentifier[kOutputBit + 1] == "OutputByte" && kKindsByIdentifier[kOutputBit + 2] == "OutputWord");
 
 void read_io_sheet(const SheetCells& sheet, bool memory_sheet, CollectedLabels& labels) {
     const MergeSpans spans = merge_spans(sheet);
+    std::string label_storage;
+    std::string desc_storage;
     for (std::uint32_t row = 1; row <= sheet.highest_row; ++row) {
         for (const auto& pair : workbook::kIoColumnPairs) {
             const auto address = pair.direction == "Input" ? workbook::input_address(sheet, row, memory_sheet)
                                                            : workbook::output_address(sheet, row);
             if (!address) continue;
             const std::uint32_t span = merge_span(spans, CellRef{pair.label_col, row});
-            std::string_view unit = "Bit";
+            std::size_t kind = pair.direction == "Input" ? kInputBit : kOutputBit;
             std::uint32_t index = *address;
             if (span > 8) {
-                unit = "Word";
+                kind += 2;  // ...Word
                 index = *address / 16;
             } else if (span >= 2) {
-                unit = "Byte";
+                kind += 1;  // ...Byte
                 index = *address / 8;
             }
-            const std::string kind = std::string(pair.direction) + std::string(unit);
-            add_label(labels, kind, index, trimmed_text(sheet, pair.label_col, row),
-                      trimmed_text(sheet, pair.desc_col, row));
+            add_label(labels, kind, index, trimmed_text(sheet, pair.label_col, row, label_storage),
+                      trimmed_text(sheet, pair.desc_col, row, desc_storage));
         }
     }
 }
 
 void read_variable_sheet(const SheetCells& sheet, CollectedLabels& labels) {
+    std::string label_storage;
+    std::string desc_storage;
     for (std::uint32_t row = workbook::kFirstVariableRow; row <= sheet.highest_row; ++row) {
         for (const auto& block : workbook::kVariableBlocks) {
             const workbook::CellValue* number_cell = sheet.find(CellRef{block.number_col, row});
             if (!number_cell) continue;
-            const auto number = workbook::cell_number(workbook::cell_text(*number_cell));
+            const auto number = workbook::cell_number(*number_cell);
             if (!number) continue;
-            add_label(labels, kind_id(block.kind), *number, trimmed_text(sheet, block.label_col, row),
-                      trimmed_text(sheet, block.desc_col, row));
+            add_label(labels, rank_of(kind_id(block.kind)), *number,
+                      trimmed_text(sheet, block.label_col, row, label_storage),
+                      trimmed_text(sheet, block.desc_col, row, desc_storage));
         }
     }
 }
@@ -105,7 +154,12 @@ Result<Json> read_labels(const workbook::Package& package) {
         }
     }
     Json rows = Json::array();
-    for (auto& [key, row] : labels) rows.push_back(std::move(row));
+    rows.get_ref<Json::array_t&>().reserve(labels.size());
+    for (auto& [key, label] : labels) {
+        const std::string_view kind = kKindsByIdentifier[key >> 32];
+        const auto index = static_cast<std::uint32_t>(key);
+        rows.push_back(label_row(kind, index, std::move(label.label), std::move(label.desc)));
+    }
     return rows;
 }
 

@@ -82,6 +82,11 @@ bool is_white_space(char32_t c) {
 }
 
 std::string_view trim(std::string_view text) {
+    // Most texts begin and end with a visible ASCII character.
+    if (text.empty() || (static_cast<unsigned char>(text.front()) > 0x20 && static_cast<unsigned char>(text.front()) < 0x80 &&
+                         static_cast<unsigned char>(text.back()) > 0x20 && static_cast<unsigned char>(text.back()) < 0x80)) {
+        return text;
+    }
     std::size_t begin = 0;
     while (begin < text.size()) {
         std::size_t pos = begin;
@@ -100,6 +105,13 @@ std::string join_words(std::string_view text) {
     out.reserve(text.size());
     bool in_gap = false;
     for (std::size_t pos = 0; pos < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[pos]);
+        if (byte > 0x20 && byte < 0x80) {  // visible ASCII, the bulk of most labels
+            if (in_gap && !out.empty()) out += '_';
+            in_gap = false;
+            out += text[pos++];
+            continue;
+        }
         const std::size_t start = pos;
         if (is_white_space(next(text, pos))) {
             in_gap = true;
