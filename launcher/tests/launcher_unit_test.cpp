@@ -1,5 +1,7 @@
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
@@ -12,6 +14,7 @@
 #include "run_app.h"
 #include "runtime_name.h"
 #include "system_error.h"
+#include "unpack.h"
 #include "write_whole.h"
 
 namespace kestrel::launcher {
@@ -126,6 +129,21 @@ TEST(Messages, CarryTheSystemTextAndCode) {
     EXPECT_EQ(system_error(EACCES).text, "Permission denied (os error 13)");
     EXPECT_EQ(failure_message(Error{"Not a directory (os error 20)"}),
               "Could not start Kestrel_Label_Gen.\n\nNot a directory (os error 20)");
+}
+
+TEST(RuntimeFolder, ANameThatExistsIsRefusedNotShared) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "kestrel-launcher-unit-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path taken = fs::path(pattern) / "Kestrel_Label_Gen-00000000000000000000000000000000";
+    fs::create_directory(taken);
+    std::ofstream(taken / "theirs.txt") << "not ours";
+
+    Result<RuntimeFolder> folder = create_runtime_folder(taken.string());
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().text, "File exists (os error 17)");
+    EXPECT_TRUE(fs::exists(taken / "theirs.txt"));
+    fs::remove_all(pattern);
 }
 
 // Real child processes, so that the statuses are the kernel's own.
