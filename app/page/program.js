@@ -465,7 +465,7 @@ function standardize() {
   for (const row of current.rows) {
     if (!row.selected) continue;
     const name = normalized(row, limit);
-    if (name !== row.label) proposals.push({ row, name, on: true });
+    if (name !== text(row.label)) proposals.push({ row, name, on: true });
   }
   if (!proposals.length) {
     showStatus("noChanges");
