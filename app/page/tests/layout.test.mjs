@@ -201,19 +201,23 @@ describe("accessibility", () => {
     for (const lang of ["ko", "en"]) {
       const page = await openPage(browser, { lang });
       await openRows(page, sample);
-      await page.click("#standard");
-      await page.keyboard.press("Escape");
       const session = await page.context().newCDPSession(page);
-      const { nodes } = await session.send("Accessibility.getFullAXTree");
-      const controls = nodes.filter(node => !node.ignored && ["button", "checkbox", "combobox", "textbox", "ComboBoxSelect"]
-        .includes(node.role && node.role.value));
-      assert.ok(controls.length > 50, `${lang}: ${controls.length} controls`);
-      const unnamed = controls.filter(node => !(node.name && node.name.value && node.name.value.trim()));
-      assert.deepEqual(unnamed.map(node => node.role.value), [], lang);
-      // The dialog's controls are named as well once it is open.
+      const controls = async () => {
+        const { nodes } = await session.send("Accessibility.getFullAXTree");
+        return nodes.filter(node => !node.ignored && ["button", "checkbox", "combobox", "textbox", "ComboBoxSelect"]
+          .includes(node.role && node.role.value));
+      };
+      const unnamed = list => list.filter(node => !(node.name && node.name.value && node.name.value.trim()))
+        .map(node => node.role.value);
+      const whole = await controls();
+      assert.ok(whole.length > 50, `${lang}: ${whole.length} controls`);
+      assert.deepEqual(unnamed(whole), [], lang);
+      // With the preview open, the rest of the page is inert and the dialog's controls count.
       await page.click("#standard");
-      const names = await page.$$eval("#changes tr:not([aria-hidden]) input", inputs => inputs.map(i => i.getAttribute("aria-label")));
-      assert.ok(names.every(name => name && name.trim()), lang);
+      const dialog = await controls();
+      const names = dialog.map(node => node.name.value);
+      assert.ok(names.includes(lang === "ko" ? "적용" : "Apply") && names.includes(lang === "ko" ? "새 이름" : "New name"), lang);
+      assert.deepEqual(unnamed(dialog), [], lang);
       await page.close();
     }
   });
