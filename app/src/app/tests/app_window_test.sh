@@ -35,6 +35,22 @@ grep -q 'English' <<<"$english" || fail "the second start does not show English 
 grep -qE "$english_captions" <<<"$english" || fail "the second start does not show English captions"
 close_and_expect_exit_0 english
 
+# Start-up failures: exit code 1 and exactly one "Error: " line, no window left behind.
+expect_startup_failure() {
+    local status=0
+    "$@" >"$work/fail.out" 2>"$work/fail.err" || status=$?
+    [ "$status" -eq 1 ] || fail "exit code $status on a failed start ($*)"
+    [ "$(wc -l <"$work/fail.err")" -eq 1 ] && grep -q '^Error: .' "$work/fail.err" ||
+        fail "a failed start must write one \"Error: \" line, wrote: $(cat "$work/fail.err")"
+    echo "failed start reports: $(cat "$work/fail.err")"
+}
+expect_startup_failure env -u DISPLAY -u WAYLAND_DISPLAY "$app"
+printf 'a file where the data folder should be' >"$work/blocker"
+expect_startup_failure env XDG_DATA_HOME="$work/blocker" "$app"
+if xdotool search --onlyvisible --name "Kestrel Label Generator" >/dev/null 2>&1; then
+    fail "a window stayed open after a failed start"
+fi
+
 if [ -n "${KESTREL_SCREENSHOT_DIR:-}" ]; then
     mkdir -p "$KESTREL_SCREENSHOT_DIR"
     cp "$work/korean.png" "$work/english.png" "$KESTREL_SCREENSHOT_DIR/"
