@@ -5,13 +5,15 @@ median and 90th percentile wall time.
   python3 launcher/tools/measure-startup.py BUILD_DIR [RUNS]
 
 Compared: the stand-in application alone; the test launcher carrying it (2 small licence
-texts); the launcher carrying it plus a 32 MiB file; and, if built, the shipped launcher's time
-from its own start to the application's and from the application's end to its own (strace and
-Xvfb needed).
+texts); the launcher carrying it plus a 32 MiB file; and, if built, the shipped launcher against
+the application it carries, both without a display (the application then stops at once), and
+the shipped launcher's time from its own start to the application's and from the application's
+end to its own on Xvfb (strace and Xvfb needed; ptrace following the fork inflates these).
 """
 
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -20,11 +22,11 @@ import time
 from pathlib import Path
 
 
-def timed_runs(command, runs, env):
+def timed_runs(command, runs, env, check=True):
     times = []
     for _ in range(runs):
         start = time.perf_counter()
-        subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        subprocess.run(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=check)
         times.append(time.perf_counter() - start)
     return times
 
@@ -33,6 +35,18 @@ def show(label, times):
     times = sorted(times)
     p90 = times[int(len(times) * 0.9) - 1]
     print(f"{label:58} median {statistics.median(times) * 1000:7.2f} ms   p90 {p90 * 1000:7.2f} ms")
+
+
+def exec_stamps(trace):
+    """pid -> time of its first successful execve, in the order of the trace (an execve can
+    be split over an "unfinished" and a "resumed" line)."""
+    stamps = {}
+    if trace.exists():
+        for line in trace.read_text().splitlines():
+            words = line.split()
+            if "execve" in line and line.rstrip().endswith("= 0") and words[0] not in stamps:
+                stamps[words[0]] = float(words[1])
+    return stamps
 
 
 def shipped_gaps_ms(build, runs):
@@ -58,20 +72,22 @@ def shipped_gaps_ms(build, runs):
                 application = None
                 while application is None:
                     time.sleep(0.05)
-                    lines = trace.read_text().splitlines() if trace.exists() else []
-                    execs = [line.split()[0] for line in lines if "execve(" in line and "= 0" in line]
-                    application = execs[1] if len(execs) >= 2 else None
-                window = subprocess.run([x_window, "find", application, "30000"], env=env,
-                                        capture_output=True, text=True).stdout.split()[0]
-                subprocess.run([x_window, "close", window], env=env, check=True)
+                    execs = exec_stamps(trace)
+                    application = list(execs)[1] if len(execs) >= 2 else None
+                found = subprocess.run([x_window, "find", application, "30000"], env=env,
+                                       capture_output=True, text=True).stdout.split()
+                if found:
+                    subprocess.run([x_window, "close", found[0]], env=env, check=True)
+                else:  # the launcher passes this on to the application and cleans up
+                    os.kill(int(list(execs)[0]), signal.SIGTERM)
                 tracer.wait(timeout=60)
+                execs = exec_stamps(trace)
+                (launcher_pid, launcher_exec), (app_pid, app_exec) = list(execs.items())[:2]
                 lines = trace.read_text().splitlines()
-                execs = [line for line in lines if "execve(" in line and "= 0" in line]
-                launcher_pid, app_pid = execs[0].split()[0], execs[1].split()[0]
-                stamp = lambda line: float(line.split()[1])
-                exited = {line.split()[0]: stamp(line) for line in lines if "+++ exited" in line}
-                starts.append(stamp(execs[1]) - stamp(execs[0]))
-                ends.append(exited[launcher_pid] - exited[app_pid])
+                exited = {line.split()[0]: float(line.split()[1]) for line in lines if "+++ exited" in line}
+                if found and launcher_pid in exited and app_pid in exited:
+                    starts.append(app_exec - launcher_exec)
+                    ends.append(exited[launcher_pid] - exited[app_pid])
                 trace.unlink()
     finally:
         server.terminate()
@@ -96,6 +112,17 @@ def main():
         print(f"added by the launcher: {(statistics.median(small) - statistics.median(alone)) * 1000:.2f} ms "
               f"(small payload), {(statistics.median(big) - statistics.median(alone)) * 1000:.2f} ms (32 MiB)")
         shipped = build / "bin" / "Kestrel_Label_Gen"
+        carried_app = build / "launcher" / "kestrel_launcher_payload" / "Kestrel_Label_Gen_V2.0"
+        if shipped.exists() and carried_app.exists():
+            # Without a display the application gives up at once, so the difference between the
+            # two is what the launcher adds around the real payload.
+            headless = {k: v for k, v in env.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+            app_alone = timed_runs([carried_app], runs, headless, check=False)
+            via_launcher = timed_runs([shipped], runs, headless, check=False)
+            show("application alone, no display (stops at once)", app_alone)
+            show(f"shipped launcher ({shipped.stat().st_size / 1e6:.1f} MB), no display", via_launcher)
+            print(f"added by the shipped launcher: "
+                  f"{(statistics.median(via_launcher) - statistics.median(app_alone)) * 1000:.2f} ms")
         if shipped.exists() and shutil.which("strace") and shutil.which("Xvfb"):
             starts, ends = shipped_gaps_ms(build, max(5, runs // 20))
             print(f"shipped launcher, {shipped.stat().st_size / 1e6:.1f} MB, {len(starts)} runs under strace:")
