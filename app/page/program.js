@@ -400,7 +400,7 @@ const short = [
   ["program", "prog"], ["current", "cur"], ["position", "pos"], ["request", "req"],
   ["complete", "comp"], ["vacuum", "vac"], ["check", "chk"], ["select", "sel"],
   ["calibration", "cali"], ["state", "sts"], ["status", "sts"], ["initial", "init"],
-].map(([word, abbreviation]) => [new RegExp(word, "gi"), abbreviation]);
+].map(([word, abbreviation]) => [new RegExp(word, "i"), new RegExp(word, "gi"), abbreviation]);
 
 function upper(value) {
   return value ? value[0].toUpperCase() + value.slice(1) : value;
@@ -422,8 +422,10 @@ function normalized(row, limit) {
   if (own && name.toLowerCase().startsWith(own.toLowerCase())) name = name.slice(own.length);
   if (own.endsWith("_")) name = name.replace(/^_+/, "");
   if (limit !== 20 || own.length + name.length <= 20) return own + upper(name);
-  for (const [word, abbreviation] of short) {
-    name = name.replace(word, match => (/^[A-Z]/.test(match) ? upper(abbreviation) : abbreviation));
+  for (const [found, pattern, abbreviation] of short) {
+    // Most names hold none of the words; a search is much cheaper than a replace with a callback.
+    if (!found.test(name)) continue;
+    name = name.replace(pattern, match => (/^[A-Z]/.test(match) ? upper(abbreviation) : abbreviation));
   }
   name = upper(name);
   if (own.length + name.length > 20) name = name.replace(/tool/gi, "T");

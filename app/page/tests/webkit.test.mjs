@@ -97,9 +97,7 @@ async function walkThrough({ rows, rounds }) {
 
   const median = list => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
   // A list, not an object: the engine's JSON conversion does not keep member order.
-  seen.milliseconds = Object.entries(timings).map(([name, list]) => [
-    name, { median: Math.round(median(list)), max: Math.round(Math.max(...list)) },
-  ]);
+  seen.milliseconds = Object.entries(timings).map(([name, list]) => [name, Math.round(median(list)), Math.round(Math.max(...list))]);
   seen.rendered = document.querySelectorAll("#rows tr:not([aria-hidden])").length;
   seen.errors = window.__errors;
   seen.engine = navigator.userAgent;
@@ -122,10 +120,10 @@ test("the page in WebKitGTK with a full workbook", async () => {
   assert.deepEqual(seen.dropped, { message: { op: "open", ext: "jsn", title: "JSN 열기" }, files: ["LABELS.JSN"] });
   assert.ok(seen.rendered < 200, `${seen.rendered} rows in the document`);
 
-  const report = { engine: seen.engine, rows: rows.length, rounds, milliseconds: Object.fromEntries(seen.milliseconds) };
+  const report = { engine: seen.engine, rows: rows.length, rounds, milliseconds: Object.fromEntries(seen.milliseconds.map(([name, median, max]) => [name, { median, max }])) };
   fs.writeFileSync(path.join(outDir, "webkit-performance.json"), JSON.stringify(report, null, 2) + "\n");
   console.log(`WebKitGTK, ${rows.length} rows; median and worst of ${rounds} runs:`);
-  for (const [name, { median, max }] of seen.milliseconds) {
+  for (const [name, median, max] of seen.milliseconds) {
     console.log(`  ${name.padEnd(32)} ${String(median).padStart(5)} ms  (worst ${max} ms)`);
   }
 });
