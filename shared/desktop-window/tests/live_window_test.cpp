@@ -7,181 +7,10 @@
 // user's hand would. Every step waits for its condition (polling on the main loop, with one
 // generous deadline per test) rather than for a fixed time.
 
-#include <gtest/gtest.h>
+#include "live_support.h"
 
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-// Xlib's macros would rename the project's Status type.
-#undef Status
-
-#include <nlohmann/json.hpp>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "desktop-window/lib.h"
-
-namespace kestrel {
+namespace kestrel::live {
 namespace {
-
-using Json = nlohmann::ordered_json;
-namespace fs = std::filesystem;
-
-constexpr int deadline_ms = 60000;
-
-// The page's scripts may only talk to the host; the policy is the one the application's page has.
-const char* page_head = R"(<!doctype html><html><head><meta charset="utf-8">
-<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'unsafe-inline'; style-src 'unsafe-inline'">
-<style>html,body{margin:0;height:100%;background:#1f6f50}</style></head><body>)";
-
-std::string page(const std::string& script) {
-    return std::string(page_head) + "<script>\nconst host = window.chrome.webview;\n" + script +
-           "\n</script></body></html>";
-}
-
-fs::path fresh_folder(const std::string& name) {
-    const fs::path folder = fs::temp_directory_path() / ("kestrel-dw-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    return folder;
-}
-
-WindowConfig config_for(const fs::path& data) {
-    WindowConfig config;
-    config.application_id = "Kestrel_Label_Gen_Test";
-    config.title = "Desktop window test";
-    config.client_width = 970;
-    config.client_height = 650;
-    config.min_client_width = 550;
-    config.min_client_height = 350;
-    config.local_data_folder = data.string();
-    return config;
-}
-
-Display* x_display() {
-    return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-}
-
-void move_pointer(int x, int y) {
-    XTestFakeMotionEvent(x_display(), -1, x, y, CurrentTime);
-    XFlush(x_display());
-}
-
-void button(bool down) {
-    XTestFakeButtonEvent(x_display(), 1, down ? True : False, CurrentTime);
-    XFlush(x_display());
-}
-
-void key(KeySym symbol, bool down) {
-    XTestFakeKeyEvent(x_display(), XKeysymToKeycode(x_display(), symbol), down ? True : False, CurrentTime);
-    XFlush(x_display());
-}
-
-void ctrl_key(KeySym symbol) {
-    key(XK_Control_L, true);
-    key(symbol, true);
-    key(symbol, false);
-    key(XK_Control_L, false);
-}
-
-void ctrl_wheel_up() {
-    key(XK_Control_L, true);
-    XTestFakeButtonEvent(x_display(), 4, True, CurrentTime);
-    XTestFakeButtonEvent(x_display(), 4, False, CurrentTime);
-    key(XK_Control_L, false);
-}
-
-// What a window manager sends when the user clicks the close button.
-void send_wm_close(GtkWidget* window) {
-    Display* display = x_display();
-    const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(window));
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = xid;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, xid, False, NoEventMask, &event);
-    XFlush(display);
-}
-
-GtkWidget* view_of(DesktopWindow& window) {
-    return gtk_bin_get_child(GTK_BIN(window.main_window().native));
-}
-
-// Runs the window's loop with a script of steps. Each step is polled every 20 ms on the loop
-// until it returns true; then the next one starts. on_message sees every WebMessage.
-struct Session {
-    DesktopWindow& window;
-    std::vector<std::function<bool()>> steps;
-    std::function<void(const Json&)> on_message;
-    std::vector<Json> messages;
-    std::vector<FrameEvent::Kind> kinds;
-    std::size_t step = 0;
-    bool timed_out = false;
-
-    Status run() {
-        guint poll = g_timeout_add(20, [](gpointer data) -> gboolean {
-            auto& self = *static_cast<Session*>(data);
-            while (self.step < self.steps.size() && self.steps[self.step]()) ++self.step;
-            return G_SOURCE_CONTINUE;
-        }, this);
-        guint deadline = g_timeout_add(deadline_ms, [](gpointer data) -> gboolean {
-            auto& self = *static_cast<Session*>(data);
-            self.timed_out = true;
-            gtk_window_close(GTK_WINDOW(self.window.main_window().native));
-            return G_SOURCE_REMOVE;
-        }, this);
-        // Removed however the loop ends, so that no timer outlives this session.
-        struct Sources {
-            guint poll, deadline;
-            bool& timed_out;
-            ~Sources() {
-                g_source_remove(poll);
-                if (!timed_out) g_source_remove(deadline);
-            }
-        } sources{poll, deadline, timed_out};
-        return window.run([this](const FrameEvent& event) {
-            kinds.push_back(event.kind);
-            switch (event.kind) {
-            case FrameEvent::Kind::CloseRequested:
-                return false;
-            case FrameEvent::Kind::WebMessage: {
-                Json message = Json::parse(event.message, nullptr, false);
-                EXPECT_FALSE(message.is_discarded()) << event.message;
-                messages.push_back(message);
-                if (on_message) on_message(message);
-                return true;
-            }
-            case FrameEvent::Kind::Tick:
-                return true;
-            }
-            return true;
-        });
-    }
-
-    bool received(const std::string& op) const {
-        for (const Json& message : messages) {
-            if (message.is_object() && message.value("op", "") == op) return true;
-        }
-        return false;
-    }
-    const Json* find(const std::string& op) const {
-        for (const Json& message : messages) {
-            if (message.is_object() && message.value("op", "") == op) return &message;
-        }
-        return nullptr;
-    }
-};
 
 TEST(LiveWindow, MessagesTravelBothWaysThroughTheBridge) {
     const fs::path data = fresh_folder("bridge");
@@ -287,14 +116,6 @@ struct DragSource {
 
     bool mapped() const { return gtk_widget_get_mapped(window); }
 };
-
-GdkRectangle screen_rectangle(GtkWidget* widget) {
-    GdkRectangle rect{};
-    gdk_window_get_origin(gtk_widget_get_window(widget), &rect.x, &rect.y);
-    rect.width = gtk_widget_get_allocated_width(widget);
-    rect.height = gtk_widget_get_allocated_height(widget);
-    return rect;
-}
 
 TEST(LiveWindow, DroppedFilesArriveAsDroppedPathsInDropOrder) {
     const fs::path data = fresh_folder("drop");
@@ -482,4 +303,4 @@ TEST(LiveWindow, CreationFailsWithATextWhenNoDataFolderCanBeMade) {
 }
 
 }  // namespace
-}  // namespace kestrel
+}  // namespace kestrel::live

@@ -1,0 +1,252 @@
+// The file choosers, shown from inside the loop's handler as the application does, and used
+// through the keyboard (XTEST) the way a user would: typed names, Enter, Escape, the question
+// before replacing a file.
+
+#include "desktop-window/files.h"
+#include "live_support.h"
+
+namespace kestrel::live {
+namespace {
+
+template <class T>
+T* mapped_toplevel() {
+    T* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item; item = item->next) {
+        GtkWidget* widget = GTK_WIDGET(item->data);
+        if (gtk_widget_get_mapped(widget) && G_TYPE_CHECK_INSTANCE_TYPE(widget, T::type())) {
+            found = reinterpret_cast<T*>(widget);
+        }
+    }
+    g_list_free(windows);
+    return found;
+}
+
+struct ChooserDialog {
+    static GType type() { return GTK_TYPE_FILE_CHOOSER_DIALOG; }
+};
+struct QuestionDialog {
+    static GType type() { return GTK_TYPE_MESSAGE_DIALOG; }
+};
+
+GtkWidget* chooser() {
+    return reinterpret_cast<GtkWidget*>(mapped_toplevel<ChooserDialog>());
+}
+GtkWidget* question() {
+    return reinterpret_cast<GtkWidget*>(mapped_toplevel<QuestionDialog>());
+}
+
+// Gives the dialog the keyboard, as clicking into it would.
+void focus(GtkWidget* dialog) {
+    gtk_window_present_with_time(GTK_WINDOW(dialog), GDK_CURRENT_TIME);
+    const GdkRectangle area = screen_rectangle(dialog);
+    move_pointer(area.x + area.width / 2, area.y + 10);
+}
+
+// A step that waits for a dialog, gives it the keyboard and lets it settle for a few polls.
+std::function<bool()> wait_for(GtkWidget* (*find)(), GtkWidget** seen = nullptr) {
+    auto polls = std::make_shared<int>(0);
+    return [=] {
+        GtkWidget* dialog = find();
+        if (!dialog) return false;
+        if (seen) *seen = dialog;
+        if ((*polls)++ == 0) focus(dialog);
+        return *polls > 5;
+    };
+}
+
+// A step that types one character per poll.
+std::function<bool()> typing(std::string text) {
+    auto next = std::make_shared<std::size_t>(0);
+    return [=] {
+        if (*next < text.size()) type_char(text[(*next)++]);
+        return *next >= text.size();
+    };
+}
+
+std::function<bool()> press(std::function<void()> keys) {
+    return [=] {
+        keys();
+        return true;
+    };
+}
+
+// Return until the chooser has taken the name: the first one may only accept the name
+// completion's proposal.
+std::function<bool()> enter_until_chosen() {
+    auto polls = std::make_shared<int>(0);
+    return [=] {
+        if (!chooser()) return true;
+        if ((*polls)++ % 10 == 0) plain_key(XK_Return);
+        return false;
+    };
+}
+
+std::function<bool()> until_gone(GtkWidget* (*find)()) {
+    return [=] { return find() == nullptr; };
+}
+
+// Runs a window whose page says "ready"; on it, shows the dialog and keeps the result.
+struct DialogRun {
+    fs::path data = fresh_folder("dialog");
+    std::optional<FileDialogResult> result;
+    std::vector<std::function<bool()>> steps;
+    std::function<void(DesktopWindow&)> during;  // run by a step while the dialog is open
+
+    void show(FileDialogRequest request) {
+        Result<DesktopWindow> created =
+            DesktopWindow::create(config_for(data), page("host.postMessage({ op: 'ready' });"));
+        ASSERT_TRUE(created.ok()) << created.error().text;
+        DesktopWindow window = std::move(created).value();
+        Session session{window, steps, {}};
+        session.on_message = [&](const Json&) {
+            request.owner = window.main_window();
+            result = show_file_dialog(request);
+            gtk_window_close(GTK_WINDOW(window.main_window().native));
+        };
+        ASSERT_TRUE(session.run().ok());
+        ASSERT_FALSE(session.timed_out) << "stopped at step " << session.step;
+        ASSERT_TRUE(result.has_value());
+    }
+    ~DialogRun() { fs::remove_all(data); }
+};
+
+FileDialogRequest excel_save() {
+    FileDialogRequest request;
+    request.kind = DialogKind::Save;
+    request.title = "Save the workbook";
+    request.filters = {{"Excel (*.xlsx)", "*.xlsx"}};
+    request.proposed_name = "Kestrel_Label_20_Word.xlsx";
+    return request;
+}
+
+void ctrl(KeySym symbol) {
+    ctrl_key(symbol);
+}
+
+TEST(LiveDialog, SaveShowsTitleFilterAndNameAndAddsTheDefaultExtension) {
+    DialogRun run;
+    GtkWidget* dialog = nullptr;
+    std::string title, name, filter;
+    run.steps = {
+        wait_for(chooser, &dialog),
+        [&] {
+            title = gtk_window_get_title(GTK_WINDOW(dialog));
+            gchar* current = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
+            name = current ? current : "";
+            g_free(current);
+            GtkFileFilter* shown = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog));
+            filter = shown ? gtk_file_filter_get_name(shown) : "";
+            return true;
+        },
+        press([] { ctrl(XK_a); }),
+        typing((run.data / "labels").string()),
+        enter_until_chosen(),
+    };
+    run.show(excel_save());
+    EXPECT_EQ(title, "Save the workbook");
+    EXPECT_EQ(name, "Kestrel_Label_20_Word.xlsx");
+    EXPECT_EQ(filter, "Excel (*.xlsx)");
+    EXPECT_EQ(run.result->outcome, FileDialogResult::Outcome::Chosen);
+    EXPECT_EQ(run.result->path, (run.data / "labels.xlsx").string());
+}
+
+TEST(LiveDialog, SaveAsksBeforeReplacingTheFinalNameAndRefusingGoesBackToTheChooser) {
+    DialogRun run;
+    std::ofstream(run.data / "existing.xlsx") << "old";
+    std::string asked;
+    std::string name_after_refusal;
+    GtkWidget* dialog = nullptr;
+    run.steps = {
+        // The name is put in without typing: typed, the chooser's completion would propose
+        // existing.xlsx itself, and the default extension would not be the one that meets the
+        // existing file.
+        wait_for(chooser, &dialog),
+        [&] {
+            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), run.data.c_str());
+            gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(dialog), "existing");
+            return true;
+        },
+        press([] { plain_key(XK_Return); }),
+        wait_for(question, &dialog),
+        [&] {
+            gchar* text = nullptr;
+            g_object_get(dialog, "text", &text, nullptr);
+            asked = text ? text : "";
+            g_free(text);
+            return true;
+        },
+        press([] { plain_key(XK_Return); }),  // the default answer keeps the file
+        until_gone(question),
+        wait_for(chooser, &dialog),
+        [&] {
+            gchar* current = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
+            name_after_refusal = current ? current : "";
+            g_free(current);
+            return true;
+        },
+        press([] { plain_key(XK_Return); }),
+        wait_for(question),
+        [&] {
+            key(XK_Alt_L, true);
+            plain_key(XK_r);
+            key(XK_Alt_L, false);
+            return true;
+        },
+    };
+    run.show(excel_save());
+    EXPECT_NE(asked.find("existing.xlsx"), std::string::npos) << asked;
+    EXPECT_EQ(name_after_refusal, "existing.xlsx");
+    EXPECT_EQ(run.result->outcome, FileDialogResult::Outcome::Chosen);
+    EXPECT_EQ(run.result->path, (run.data / "existing.xlsx").string());
+}
+
+TEST(LiveDialog, OpenTakesOnlyAnExistingFileAndRefusesASecondDialog) {
+    DialogRun run;
+    std::ofstream(run.data / "labels.jsn") << "{}";
+    std::optional<FileDialogResult> second;
+    FileDialogRequest request;
+    request.kind = DialogKind::Open;
+    request.title = "Open the label file";
+    request.filters = {{"JSN (*.jsn)", "*.jsn"}};
+    GtkWidget* dialog = nullptr;
+    run.steps = {
+        wait_for(chooser, &dialog),
+        [&] {
+            FileDialogRequest again = request;
+            again.owner = {gtk_window_get_transient_for(GTK_WINDOW(dialog))};
+            second = show_file_dialog(again);
+            return true;
+        },
+        // A "/" typed into the chooser opens its location entry with the "/" in it.
+        typing((run.data / "missing.jsn").string()),
+        press([] { plain_key(XK_Return); }),
+        // Still the same chooser, its location entry still focused: the name is replaced and
+        // the existing file chosen.
+        press([] { ctrl(XK_a); }),
+        typing((run.data / "labels.jsn").string()),
+        enter_until_chosen(),
+    };
+    run.show(request);
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->outcome, FileDialogResult::Outcome::Failed);
+    EXPECT_EQ(second->error_text, "a file dialog is already open");
+    EXPECT_EQ(run.result->outcome, FileDialogResult::Outcome::Chosen);
+    EXPECT_EQ(run.result->path, (run.data / "labels.jsn").string());
+}
+
+TEST(LiveDialog, EscapeCancelsEitherChooser) {
+    for (const DialogKind kind : {DialogKind::Open, DialogKind::Save}) {
+        DialogRun run;
+        run.steps = {wait_for(chooser), press([] { plain_key(XK_Escape); })};
+        FileDialogRequest request = excel_save();
+        request.kind = kind;
+        run.show(request);
+        EXPECT_EQ(run.result->outcome, FileDialogResult::Outcome::Cancelled);
+        EXPECT_TRUE(run.result->path.empty());
+        EXPECT_TRUE(run.result->error_text.empty());
+    }
+}
+
+}  // namespace
+}  // namespace kestrel::live
