@@ -3,7 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -28,6 +30,9 @@ const std::string& filled() {
     return bytes;
 }
 
+// The fastest repetition: on a busy machine the other statistics mostly measure the neighbours.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
 std::span<const std::uint8_t> as_span(const std::string& bytes) {
     return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
 }
@@ -44,7 +49,7 @@ void ReadFilledWordWorkbook(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
     state.counters["package_bytes"] = static_cast<double>(bytes.size());
 }
-BENCHMARK(ReadFilledWordWorkbook)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadFilledWordWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 
 void ReadFilledWordWorkbookFile(benchmark::State& state) {
     const auto path = std::filesystem::temp_directory_path() / "kestrel-bench-filled-word.xlsx";
@@ -56,18 +61,18 @@ void ReadFilledWordWorkbookFile(benchmark::State& state) {
     }
     std::filesystem::remove(path);
 }
-BENCHMARK(ReadFilledWordWorkbookFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadFilledWordWorkbookFile)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 
 // Inflating, parsing and collecting the cells of every sheet, without the label rules.
 void LoadFilledSheets(benchmark::State& state) {
     const auto bytes = as_span(filled());
     for (auto _ : state) {
         auto package = kestrel::workbook::load_package_bytes(bytes);
-        auto sheets = kestrel::workbook::load_sheets(package.value());
+        auto sheets = kestrel::workbook::load_sheets(package.value());  // every column kept
         benchmark::DoNotOptimize(sheets);
     }
 }
-BENCHMARK(LoadFilledSheets)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadFilledSheets)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 
 void ReadEmptyTemplate(benchmark::State& state) {
     const auto bytes = kestrel::template_workbook(kestrel::TemplateKind::WordNumbered);
@@ -76,7 +81,7 @@ void ReadEmptyTemplate(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(ReadEmptyTemplate)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadEmptyTemplate)->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("min", fastest);
 
 }  // namespace
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <future>
+#include <thread>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -418,7 +421,7 @@ Result<CellValue> read_cell_value(const pugi::xml_node& cell, std::string_view t
 }  // namespace
 
 Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, const SharedStrings& strings,
-                                    std::string_view part_name) {
+                                    std::string_view part_name, const ColumnFilter* columns) {
     SheetCells out;
     const pugi::xml_node root = sheet.document_element();
     const std::string_view root_name = local_name(root);
@@ -471,6 +474,18 @@ Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, const Share
             const std::string_view type = t.value();
             // Formatting-only cells need no slot: they count for the highest row alone.
             if (!cell.first_child()) continue;
+            if (columns && !columns->test(ref.col)) {
+                const pugi::xml_node v = child_element(cell, "v");
+                if (type == "e" && v) {
+                    std::string storage;
+                    const std::string code(trim_ascii(element_text(v, storage)));
+                    if (!is_known_error_code(code)) {
+                        if (auto checked = check_text(part_name, code); !checked) return checked.error();
+                        return Error{"Unsupported cell error value '" + code + "'"};
+                    }
+                }
+                continue;
+            }
             auto value = read_cell_value(cell, type, strings, part_name, ref);
             if (!value) return value.error();
             if (value.value().kind == CellValueKind::Empty) continue;
@@ -530,27 +545,110 @@ std::string SheetCells::text(CellRef ref) const {
     return value ? cell_text(*value) : std::string();
 }
 
-Result<std::vector<LoadedSheet>> load_sheets(const Package& package) {
+namespace {
+
+// One sheet on its way from inflated bytes to cells.
+struct SheetJob {
+    const SheetEntry* entry;
+    std::string bytes;
+    std::optional<Result<SheetCells>> cells;
+};
+
+}  // namespace
+
+Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const ColumnChoice& columns) {
     auto workbook = workbook_part(package);
     if (!workbook) return workbook.error();
     auto entries = list_sheets(package, workbook.value());
     if (!entries) return entries.error();
-    auto strings = load_shared_strings(package, workbook.value());
-    if (!strings) return strings.error();
 
-    std::vector<LoadedSheet> sheets;
-    sheets.reserve(entries.value().size());
-    for (auto& entry : entries.value()) {
-        if (!package.has_part(entry.part)) {
-            return Error{"ZipError: the sheet '" + entry.name + "' is stored in " + entry.part +
-                         ", which the package lacks"};
-        }
-        pugi::xml_document doc;
-        if (auto parsed = package.parse_xml_part(entry.part, doc); !parsed) return parsed.error();
-        auto cells = read_sheet_cells(doc, strings.value(), entry.part);
-        if (!cells) return cells.error();
-        sheets.push_back(LoadedSheet{std::move(entry), std::move(cells).value()});
+    // Inflating stays on this thread (the archive handle is not shared); parsing and collecting
+    // cells, most of the work, run on a few threads, one sheet at a time each. Failures are
+    // reported as a read in workbook order would meet them: shared strings first, then sheet by
+    // sheet.
+    auto strings_part = related_part(package, workbook.value(), "sharedStrings");
+    if (!strings_part) return strings_part.error();
+    std::string strings_bytes;
+    const bool has_strings = strings_part.value() && package.has_part(*strings_part.value());
+    if (has_strings) {
+        auto bytes = package.read_part(*strings_part.value());
+        if (!bytes) return bytes.error();
+        strings_bytes = std::move(bytes).value();
     }
+
+    std::vector<SheetJob> jobs;
+    jobs.reserve(entries.value().size());
+    std::optional<Error> stopped;  // the failure that ended inflating, after the jobs before it
+    for (const auto& entry : entries.value()) {
+        if (!package.has_part(entry.part)) {
+            stopped = Error{"ZipError: the sheet '" + entry.name + "' is stored in " + entry.part +
+                            ", which the package lacks"};
+            break;
+        }
+        auto bytes = package.read_part(entry.part);
+        if (!bytes) {
+            stopped = bytes.error();
+            break;
+        }
+        jobs.push_back(SheetJob{&entry, std::move(bytes).value(), std::nullopt});
+    }
+
+    SharedStrings strings;
+    std::optional<Error> strings_error;
+    std::promise<void> strings_ready;
+    const std::shared_future<void> strings_done = strings_ready.get_future().share();
+    std::atomic<std::size_t> next_job{0};
+    const auto work = [&] {
+        for (std::size_t j; (j = next_job.fetch_add(1)) < jobs.size();) {
+            SheetJob& job = jobs[j];
+            pugi::xml_document doc;
+            const Status parsed = parse_xml(job.entry->part, job.bytes, doc);
+            std::string().swap(job.bytes);
+            if (!parsed) {
+                job.cells.emplace(parsed.error());
+                continue;
+            }
+            strings_done.wait();
+            if (strings_error) {
+                job.cells.emplace(Error{});  // not reported: the shared strings' failure comes first
+                continue;
+            }
+            job.cells.emplace(read_sheet_cells(doc, strings, job.entry->part, columns ? columns(*job.entry) : nullptr));
+        }
+    };
+
+    std::vector<std::thread> helpers;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t wanted = std::min<std::size_t>({jobs.size(), cores - 1, 3});
+    for (std::size_t i = 0; i < wanted; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (...) {
+            break;  // no thread to be had: this thread does the rest
+        }
+    }
+    if (has_strings) {
+        pugi::xml_document doc;
+        if (auto parsed = parse_xml(*strings_part.value(), strings_bytes, doc); !parsed) {
+            strings_error = parsed.error();
+        } else if (auto read = read_shared_strings(doc, *strings_part.value()); !read) {
+            strings_error = read.error();
+        } else {
+            strings = std::move(read).value();
+        }
+    }
+    strings_ready.set_value();
+    work();
+    for (auto& helper : helpers) helper.join();
+
+    if (strings_error) return *strings_error;
+    std::vector<LoadedSheet> sheets;
+    sheets.reserve(jobs.size());
+    for (auto& job : jobs) {
+        if (!job.cells->ok()) return job.cells->error();
+        sheets.push_back(LoadedSheet{*job.entry, std::move(*job.cells).value()});
+    }
+    if (stopped) return *stopped;
     return sheets;
 }
 

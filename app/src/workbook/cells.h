@@ -2,7 +2,9 @@
 // Worksheet cells as a workbook stores them: references, stored values, the text and number of a
 // cell as the label conversions read them, merged ranges and the highest row of a sheet.
 
+#include <bitset>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,19 +106,28 @@ struct SheetCells {
     std::string text(CellRef ref) const;
 };
 
-// The cells of a parsed worksheet part. Fails on values that do not read as their type (a number
+// Columns whose values a caller needs; index is the column number.
+using ColumnFilter = std::bitset<kMaxColumn + 1>;
+
+// The cells of a parsed worksheet part. With a filter, only cells of its columns keep their
+// values (cells elsewhere still count for the highest row, and an unknown error code anywhere
+// still fails). Fails on values that do not read as their type (a number
 // cell whose value is not a number, a shared string index out of range, a reference outside the
 // sheet) and with "Unsupported cell error value '<code>'" for an unknown error code. A part whose
 // root is not a worksheet (a chart sheet) has no cells.
 kestrel::Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, const SharedStrings& strings,
-                                             std::string_view part_name);
+                                             std::string_view part_name, const ColumnFilter* columns = nullptr);
 
 struct LoadedSheet {
     SheetEntry entry;
     SheetCells cells;
 };
 
-// Every sheet of the package, in workbook order, with its cells.
-kestrel::Result<std::vector<LoadedSheet>> load_sheets(const Package& package);
+// Picks the columns to keep for a sheet; nullptr keeps all. Called from several threads at once.
+using ColumnChoice = std::function<const ColumnFilter*(const SheetEntry&)>;
+
+// Every sheet of the package, in workbook order, with its cells. Sheets are parsed on a few
+// threads; the first failure in workbook order is the one returned.
+kestrel::Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const ColumnChoice& columns = {});
 
 }  // namespace kestrel::workbook

@@ -138,10 +138,38 @@ void read_variable_sheet(const SheetCells& sheet, CollectedLabels& labels) {
     }
 }
 
+// The columns each sheet class reads; other cells are only checked.
+struct ReadColumns {
+    workbook::ColumnFilter io;
+    workbook::ColumnFilter variable;
+    workbook::ColumnFilter none;
+
+    ReadColumns() {
+        for (const auto& pair : workbook::kIoColumnPairs) {
+            io.set(pair.address_col).set(pair.label_col).set(pair.desc_col);
+        }
+        for (const auto& block : workbook::kVariableBlocks) {
+            variable.set(block.number_col).set(block.label_col).set(block.desc_col);
+        }
+    }
+
+    const workbook::ColumnFilter* for_sheet(const workbook::SheetEntry& sheet) const {
+        switch (workbook::classify_sheet(sheet.name)) {
+            case workbook::SheetClass::Io: return &io;
+            case workbook::SheetClass::Variable: return &variable;
+            case workbook::SheetClass::Ignored: break;
+        }
+        return &none;
+    }
+};
+
 }  // namespace
 
 Result<Json> read_labels(const workbook::Package& package) {
-    auto sheets = workbook::load_sheets(package);
+    const ReadColumns columns;
+    auto sheets = workbook::load_sheets(package, [&columns](const workbook::SheetEntry& sheet) {
+        return columns.for_sheet(sheet);
+    });
     if (!sheets) return sheets.error();
     CollectedLabels labels;
     for (const auto& sheet : sheets.value()) {
