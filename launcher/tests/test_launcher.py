@@ -4,6 +4,7 @@ Environment (set by CTest):
   KESTREL_TEST_LAUNCHER  launcher carrying the stand-in and the licence texts in KESTREL_TEST_PAYLOAD
   KESTREL_TEST_PAYLOAD   "name=file" entries, ";"-separated, in table order
   KESTREL_BIG_LAUNCHER   launcher carrying the stand-in and one 32 MiB file (KESTREL_BIG_FILE)
+  KESTREL_FAIL_SYSCALL   helper that runs a program with one system call made to fail
 """
 
 import errno
