@@ -439,7 +439,8 @@ function proposalRow(proposal) {
   const element = document.createElement("tr");
   const include = document.createElement("input");
   include.type = "checkbox";
-  include.checked = true;
+  // Rows of a long list are rebuilt as it scrolls, so they show the proposal as it now stands.
+  include.checked = proposal.on;
   include.setAttribute("aria-label", text(proposal.row.original));
   include.addEventListener("change", () => {
     proposal.on = include.checked;

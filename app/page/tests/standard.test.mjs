@@ -177,6 +177,28 @@ describe("the preview dialog", () => {
     await p.close();
   });
 
+  test("a long list of proposals keeps unticked and edited entries while it scrolls", async () => {
+    const p = await openPage(browser);
+    await openRows(p, Array.from({ length: 600 }, (_, n) => row("InputBit", n, `start${n}`)));
+    await p.click("#standard");
+    await changeRows(p).nth(0).locator("input[type=checkbox]").uncheck();
+    await changeRows(p).nth(1).locator("input:not([type=checkbox])").fill("xEdited");
+    const scroll = top => p.evaluate(async top => {
+      document.querySelector("#preview .scroll").scrollTop = top;
+      await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    }, top);
+    await scroll(12000);
+    assert.equal(await p.locator("#changes tr[aria-rowindex='2']").count(), 0);
+    await scroll(0);
+    assert.equal(await changeRows(p).nth(0).locator("input[type=checkbox]").isChecked(), false);
+    assert.equal(await changeRows(p).nth(1).locator("input:not([type=checkbox])").inputValue(), "xEdited");
+    await p.click("#apply");
+    const result = await labels(p);
+    assert.deepEqual(result.slice(0, 3), ["start0", "xEdited", "xStart2"]);
+    assert.equal(result.at(-1), "xStart599");
+    await p.close();
+  });
+
   test("two rows may get the same proposed name", async () => {
     const p = await openPage(browser);
     await openRows(p, [row("InputBit", 0, "XStart"), row("InputBit", 1, "start")]);
