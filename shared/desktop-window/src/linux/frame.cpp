@@ -81,6 +81,15 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     return TRUE;  // destroyed only when the loop has ended
 }
 
+// Another program may destroy the window under us (as xdotool windowclose or a crashing window
+// manager can); GTK then destroys the widgets, and the window is gone as if closed.
+void on_destroyed(GtkWidget*, gpointer data) {
+    DesktopWindow::State& state = state_of(data);
+    state.window = nullptr;
+    state.view = nullptr;
+    request_close(state);
+}
+
 gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
     const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
     if ((modifiers & ~GDK_SHIFT_MASK) != GDK_CONTROL_MASK) return FALSE;
@@ -142,6 +151,7 @@ void create_main_window(DesktopWindow::State& state, const WindowConfig& config)
     place(state, config);
     g_signal_connect(state.window, "delete-event", G_CALLBACK(on_delete), &state);
     g_signal_connect(state.window, "key-press-event", G_CALLBACK(on_key_press), &state);
+    g_signal_connect(state.window, "destroy", G_CALLBACK(on_destroyed), &state);
 }
 
 void attach_view(DesktopWindow::State& state, const WindowConfig& config) {

@@ -65,6 +65,7 @@ void queue_message(State& state, std::string message) {
 
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
     State& state = state_of(data);
+    if (!state.view) return;
     // The handler learns nothing about the sending frame; the view's address is the page's.
     const char* uri = webkit_web_view_get_uri(state.view);
     if (!uri || !is_page_address(uri)) return;
