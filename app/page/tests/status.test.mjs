@@ -63,7 +63,7 @@ describe("status line", () => {
     ["a known host error is translated", "Invalid nIndex", "오류 · 라벨 주소가 올바르지 않습니다."],
     ["the quoted duplicate form", 'Duplicate "InputBit"[3]', "오류 · 중복된 라벨 주소 · InputBit[3]"],
     ["the unquoted duplicate form", "Duplicate InputBit[3]", "오류 · 중복된 라벨 주소 · InputBit[3]"],
-    ["a duplicate text with more after the bracket", 'Duplicate "InputBit"[3] and more', 'Duplicate "InputBit"[3] and more'],
+    ["a duplicate text with more after the bracket", 'Duplicate "InputBit"[3] and more', '오류 · Duplicate "InputBit"[3] and more'],
     ["an unknown text is shown as sent", "No such file or directory (os error 2)", "오류 · No such file or directory (os error 2)"],
     ["a text that names an object property", "constructor", "오류 · constructor"],
     ["markup is shown as characters", "<img src=x onerror=alert(1)>", "오류 · <img src=x onerror=alert(1)>"],
@@ -72,7 +72,7 @@ describe("status line", () => {
     test(name, async () => {
       const page = await openPage(browser);
       await failWith(page, error);
-      assert.equal(await statusText(page), expected.startsWith("오류") ? expected : `오류 · ${expected}`);
+      assert.equal(await statusText(page), expected);
       assert.equal(await statusIsError(page), true);
       assert.equal(await page.locator("#status img").count(), 0);
       await page.close();
