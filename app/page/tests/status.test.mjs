@@ -16,6 +16,8 @@ describe("start-up", () => {
   const cases = [
     { lang: "ko", status: "준비됨", count: "항목 0", open: "Excel 열기", save: "JSN 저장", picker: "언어 선택" },
     { lang: "en", status: "Ready", count: "Entries 0", open: "Open Excel", save: "Save JSN", picker: "Select language" },
+    { lang: "zh", status: "就绪", count: "条目 0", open: "打开 Excel", save: "保存 JSN", picker: "选择语言" },
+    { lang: "vi", status: "Sẵn sàng", count: "Số mục 0", open: "Mở Excel", save: "Lưu JSN", picker: "Chọn ngôn ngữ" },
   ];
   for (const expected of cases) {
     test(`the first paint in ${expected.lang}`, async () => {
