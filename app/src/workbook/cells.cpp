@@ -509,14 +509,6 @@ Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, const Share
         out.cells = std::move(unique);
     }
 
-    // Bounded by the sheet's last row (kMaxRow), not by anything the file declares.
-    out.row_starts.assign(static_cast<std::size_t>(out.highest_row) + 2, 0);
-    std::size_t next = 0;
-    for (std::uint32_t r = 0; r <= out.highest_row + 1; ++r) {
-        while (next < out.cells.size() && out.cells[next].ref.row < r) ++next;
-        out.row_starts[r] = static_cast<std::uint32_t>(next);
-    }
-
     const pugi::xml_node merges = child_element(root, "mergeCells");
     for (pugi::xml_node merge = merges.first_child(); merge; merge = merge.next_sibling()) {
         if (!is_element(merge, "mergeCell")) continue;
@@ -526,14 +518,8 @@ Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, const Share
 }
 
 const CellValue* SheetCells::find(CellRef ref) const {
-    auto first = cells.begin();
-    auto last = cells.end();
-    if (ref.row + 1 < row_starts.size()) {
-        first = cells.begin() + row_starts[ref.row];
-        last = cells.begin() + row_starts[ref.row + 1];
-    } else if (!row_starts.empty()) {
-        return nullptr;
-    }
+    const auto first = cells.begin();
+    const auto last = cells.end();
     const auto it = std::lower_bound(first, last, ref, [](const Cell& cell, CellRef key) {
         return cell.ref.row != key.row ? cell.ref.row < key.row : cell.ref.col < key.col;
     });

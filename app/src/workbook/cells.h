@@ -98,10 +98,6 @@ struct SheetCells {
 
     // nullptr when the sheet holds no value there (no cell, or one with formatting only).
     const CellValue* find(CellRef ref) const;
-
-    // Position in cells of each row's first cell, rows 0 .. highest_row + 1; filled by
-    // read_sheet_cells so that find looks at one row only.
-    std::vector<std::uint32_t> row_starts;
     // Cell text of the cell, empty when there is none.
     std::string text(CellRef ref) const;
 };

@@ -97,11 +97,24 @@ constexpr std::size_t kOutputBit = rank_of("OutputBit");
 static_assert(kKindsByIdentifier[kInputBit + 1] == "InputByte" && kKindsByIdentifier[kInputBit + 2] == "InputWord");
 static_assert(kKindsByIdentifier[kOutputBit + 1] == "OutputByte" && kKindsByIdentifier[kOutputBit + 2] == "OutputWord");
 
+// Calls visit(row) for every row from first_row up to the highest row that holds a value, in
+// order. Rows without values add nothing, and skipping them keeps the work proportional to the
+// cells a file holds, not to the row numbers it claims.
+template <class Visit>
+void for_each_row_with_values(const SheetCells& sheet, std::uint32_t first_row, Visit visit) {
+    std::uint32_t previous = 0;
+    for (const auto& cell : sheet.cells) {
+        if (cell.ref.row < first_row || cell.ref.row == previous) continue;
+        previous = cell.ref.row;
+        visit(cell.ref.row);
+    }
+}
+
 void read_io_sheet(const SheetCells& sheet, bool memory_sheet, CollectedLabels& labels) {
     const MergeSpans spans = merge_spans(sheet);
     std::string label_storage;
     std::string desc_storage;
-    for (std::uint32_t row = 1; row <= sheet.highest_row; ++row) {
+    for_each_row_with_values(sheet, 1, [&](std::uint32_t row) {
         for (const auto& pair : workbook::kIoColumnPairs) {
             const auto address = pair.direction == "Input" ? workbook::input_address(sheet, row, memory_sheet)
                                                            : workbook::output_address(sheet, row);
@@ -119,13 +132,13 @@ void read_io_sheet(const SheetCells& sheet, bool memory_sheet, CollectedLabels& 
             add_label(labels, kind, index, trimmed_text(sheet, pair.label_col, row, label_storage),
                       trimmed_text(sheet, pair.desc_col, row, desc_storage));
         }
-    }
+    });
 }
 
 void read_variable_sheet(const SheetCells& sheet, CollectedLabels& labels) {
     std::string label_storage;
     std::string desc_storage;
-    for (std::uint32_t row = workbook::kFirstVariableRow; row <= sheet.highest_row; ++row) {
+    for_each_row_with_values(sheet, workbook::kFirstVariableRow, [&](std::uint32_t row) {
         for (const auto& block : workbook::kVariableBlocks) {
             const workbook::CellValue* number_cell = sheet.find(CellRef{block.number_col, row});
             if (!number_cell) continue;
@@ -135,7 +148,7 @@ void read_variable_sheet(const SheetCells& sheet, CollectedLabels& labels) {
                       trimmed_text(sheet, block.label_col, row, label_storage),
                       trimmed_text(sheet, block.desc_col, row, desc_storage));
         }
-    }
+    });
 }
 
 // The columns each sheet class reads; other cells are only checked.

@@ -139,6 +139,19 @@ TEST(ReaderHostile, DeepNestingInsideACellIsHarmless) {
     EXPECT_EQ(error_of(zip_bytes(entries)), "ok: []");
 }
 
+TEST(ReaderHostile, ManySheetsClaimingTheLastRowStayCheap) {
+    // Thousands of I/O sheets share one small part whose only far cell is in the last row: the
+    // work follows the cells the file holds, not the rows it claims.
+    std::vector<ZipEntry> entries = workbook_entries(
+        {{"IO_Standard", row(3, {number_cell("E3", "0"), text_cell("F3", "x")}) + "<row r=\"1048576\"><c r=\"XFD1048576\" s=\"1\"/></row>"}});
+    std::string sheets;
+    for (int i = 0; i < 3000; ++i) sheets += "<sheet name=\"IO_Standard " + std::to_string(i) + "\" sheetId=\"1\" r:id=\"rId1\"/>";
+    std::string& workbook = entries[2].bytes;
+    workbook.replace(workbook.find("<sheets>") + 8, workbook.find("</sheets>") - workbook.find("<sheets>") - 8, sheets);
+    EXPECT_EQ(error_of(zip_bytes(entries)),
+              R"(ok: [{"kind":"InputBit","index":0,"label":"x","desc":"","original":"InputBit[0]"}])");
+}
+
 TEST(ReaderHostile, TruncatedAndCorruptedArchives) {
     const std::string good = workbook_bytes(kOneSheet);
     EXPECT_EQ(starts(error_of(good.substr(0, good.size() / 2)), 10), "ZipError: ");
