@@ -18,6 +18,7 @@
 #include "workbook/writer_plan.h"
 #include "workbook/writer_rows.h"
 #include "workbook/writer_sheet_edit.h"
+#include "workbook/writer_sheet_split.h"
 
 namespace kestrel {
 
@@ -25,139 +26,267 @@ namespace {
 
 using writer::CellWrite;
 using writer::ColumnNumbers;
+using writer::NumberWrite;
 
 constexpr std::string_view kRowHeight = "18";
-constexpr std::uint32_t kFirstStyledRow = 3;
+constexpr std::uint32_t kFirstDataRow = 3;
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
-// The cell numbers of the given columns, read from the sheet as the template has it. Plain
-// numbers and shared strings, all that the templates hold there, are read straight from the
-// index; a cell of any other type sends the whole sheet through the reader's cell reading, so
-// both sides always agree on what a cell's number is.
-Result<std::vector<ColumnNumbers>> column_numbers(const pugi::xml_document& doc,
-                                                  const writer::SheetEdit& edit,
-                                                  const workbook::SharedStrings& strings,
-                                                  std::string_view part_name,
-                                                  const std::vector<std::uint32_t>& columns) {
-    const std::size_t rows = static_cast<std::size_t>(edit.highest_row) + 1;
-    std::vector<ColumnNumbers> numbers(columns.size(), ColumnNumbers(rows));
-    bool other_types = false;
-    for (std::size_t row = 1; row < edit.rows.size() && !other_types; ++row) {
-        for (const auto& [column, cell] : edit.rows[row].cells) {
-            const auto wanted = std::find(columns.begin(), columns.end(), column);
-            if (wanted == columns.end()) continue;
-            const std::string_view type = cell.attribute("t").value();
-            pugi::xml_node v = workbook::child_element(cell, "v");
-            if (!v && type != "inlineStr") continue;
-            const std::string_view raw = v.text().get();
-            std::optional<std::uint32_t> number;
-            if (type.empty() || type == "n") {
-                const bool digits = !raw.empty() && raw.find_first_not_of("0123456789") == std::string_view::npos;
-                if (!digits) {
-                    other_types = true;  // a fraction, a sign or an exponent
-                    break;
-                }
-                number = workbook::cell_number(raw);
-            } else if (type == "s") {
-                std::size_t index = 0;
-                auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), index);
-                if (ec != std::errc() || end != raw.data() + raw.size() || index >= strings.items.size()) {
-                    other_types = true;
-                    break;
-                }
-                number = workbook::cell_number(strings.items[index]);
-            } else {
-                other_types = true;
-                break;
-            }
-            numbers[static_cast<std::size_t>(wanted - columns.begin())][row] = number;
-        }
-    }
-    if (!other_types) return numbers;
-
-    Result<workbook::SheetCells> cells = workbook::read_sheet_cells(doc, strings, part_name);
-    if (!cells) return cells.error();
-    numbers.assign(columns.size(), ColumnNumbers(rows));
-    for (const workbook::Cell& cell : cells.value().cells) {
-        const auto wanted = std::find(columns.begin(), columns.end(), cell.ref.col);
-        if (wanted == columns.end() || cell.ref.row >= rows) continue;
-        numbers[static_cast<std::size_t>(wanted - columns.begin())][cell.ref.row] =
-            workbook::cell_number(workbook::cell_text(cell.value));
-    }
-    return numbers;
+Error xml_failure(std::string_view part, const std::string& what) {
+    return Error{"XmlError: " + std::string(part) + " " + what};
 }
 
-// Cells whose description got several lines; wrap text goes on with their new style.
-struct WrapMarks {
-    std::vector<std::vector<bool>> by_column;
-
-    void mark(std::uint32_t row, std::uint32_t column) {
-        if (by_column.size() <= column) by_column.resize(column + 1);
-        std::vector<bool>& rows = by_column[column];
-        if (rows.size() <= row) rows.resize(row + 1, false);
-        rows[row] = true;
+// Whether a piece of sheet data is a row element ("<row", "<x:row").
+bool is_row_piece(std::string_view piece) {
+    if (piece.size() < 4 || piece[0] != '<') return false;
+    std::size_t end = 1;
+    while (end < piece.size() && piece[end] != ' ' && piece[end] != '>' && piece[end] != '/' &&
+           piece[end] != '\t' && piece[end] != '\r' && piece[end] != '\n') {
+        ++end;
     }
-    bool marked(std::uint32_t row, std::uint32_t column) const {
-        return column < by_column.size() && row < by_column[column].size() && by_column[column][row];
+    std::string_view name = piece.substr(1, end - 1);
+    if (const std::size_t colon = name.find(':'); colon != std::string_view::npos) {
+        name.remove_prefix(colon + 1);
+    }
+    return name == "row";
+}
+
+Result<pugi::xml_node> parse_row(pugi::xml_document& doc, std::string_view piece, std::string_view part) {
+    if (!doc.load_buffer(piece.data(), piece.size(), kParseOptions, pugi::encoding_utf8)) {
+        return xml_failure(part, "is not well-formed XML");
+    }
+    return doc.document_element();
+}
+
+// What the sheet holds before anything is written: its rows, highest row and the cell numbers
+// of the columns that place labels.
+struct SheetScan {
+    std::vector<std::uint32_t> row_numbers;  // by piece; 0 for pieces that are no row
+    std::uint32_t highest = 0;
+    std::vector<ColumnNumbers> numbers;  // by wanted column, then row
+};
+
+// Plain numbers and shared strings, all that the templates hold in these columns, are read
+// directly; a cell of any other type goes through the reader's cell reading, so both sides
+// always agree on what a cell's number is.
+Result<std::optional<std::uint32_t>> number_of(pugi::xml_node cell, std::string_view piece,
+                                                const workbook::SharedStrings& strings,
+                                                std::string_view part, std::uint32_t column) {
+    const std::string_view type = cell.attribute("t").value();
+    pugi::xml_node v = workbook::child_element(cell, "v");
+    if (!v && type != "inlineStr") return std::optional<std::uint32_t>{};
+    const std::string_view raw = v.text().get();
+    if ((type.empty() || type == "n") && !raw.empty() &&
+        raw.find_first_not_of("0123456789") == std::string_view::npos) {
+        return workbook::cell_number(raw);
+    }
+    if (type == "s") {
+        std::size_t index = 0;
+        auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), index);
+        if (ec == std::errc() && end == raw.data() + raw.size() && index < strings.items.size()) {
+            return workbook::cell_number(strings.items[index]);
+        }
+    }
+    pugi::xml_document wrapper;
+    const std::string text = "<worksheet><sheetData>" + std::string(piece) + "</sheetData></worksheet>";
+    if (!wrapper.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8)) {
+        return xml_failure(part, "is not well-formed XML");
+    }
+    Result<workbook::SheetCells> cells = workbook::read_sheet_cells(wrapper, strings, part);
+    if (!cells) return cells.error();
+    for (const workbook::Cell& found : cells.value().cells) {
+        if (found.ref.col == column) return workbook::cell_number(workbook::cell_text(found.value));
+    }
+    return std::optional<std::uint32_t>{};
+}
+
+Result<SheetScan> scan_sheet(const writer::SplitSheet& sheet, const workbook::SharedStrings& strings,
+                             std::string_view part, const std::vector<std::uint32_t>& columns) {
+    SheetScan scan;
+    scan.row_numbers.assign(sheet.pieces.size(), 0);
+    scan.numbers.assign(columns.size(), ColumnNumbers{});
+    pugi::xml_document doc;
+    std::uint32_t previous = 0;
+    for (std::size_t i = 0; i < sheet.pieces.size(); ++i) {
+        const std::string_view piece = sheet.pieces[i];
+        if (!is_row_piece(piece)) continue;
+        Result<pugi::xml_node> row = parse_row(doc, piece, part);
+        if (!row) return row.error();
+        // Rows may leave out their number; they then follow the row before.
+        std::uint32_t number = previous + 1;
+        if (pugi::xml_attribute r = row.value().attribute("r")) {
+            std::string_view text = r.value();
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
+            if (ec != std::errc() || end != text.data() + text.size()) number = 0;
+        }
+        if (number == 0 || number > workbook::kMaxRow) return xml_failure(part, "has a row outside the sheet");
+        previous = number;
+        scan.row_numbers[i] = number;
+        Result<writer::RowEdit> cells = writer::open_row_edit(row.value(), number, sheet.prefix);
+        if (!cells) return cells.error();
+        if (cells.value().cells.empty()) continue;
+        scan.highest = std::max(scan.highest, number);
+        for (const auto& [column, cell] : cells.value().cells) {
+            const auto wanted = std::find(columns.begin(), columns.end(), column);
+            if (wanted == columns.end()) continue;
+            Result<std::optional<std::uint32_t>> value =
+                number_of(cell, piece, strings, part, column);
+            if (!value) return value.error();
+            ColumnNumbers& target = scan.numbers[static_cast<std::size_t>(wanted - columns.begin())];
+            if (target.size() <= number) target.resize(number + 1);
+            target[number] = value.value();
+        }
+    }
+    for (ColumnNumbers& column : scan.numbers) column.resize(static_cast<std::size_t>(scan.highest) + 1);
+    return scan;
+}
+
+// Everything that changes in the rows of one sheet, by row number.
+struct RowChanges {
+    std::vector<std::vector<NumberWrite>> numbers;
+    std::vector<std::vector<CellWrite>> texts;
+    std::vector<std::vector<std::uint32_t>> wrapped;  // description columns that wrap
+    // Styling: the style columns and, per column, the rows inside a merged range.
+    std::vector<std::uint32_t> style_columns;
+    std::vector<std::vector<bool>> covered;
+    bool styled = false;
+
+    explicit RowChanges(std::uint32_t highest)
+        : numbers(highest + 1), texts(highest + 1), wrapped(highest + 1) {}
+
+    void add(const std::vector<CellWrite>& writes) {
+        for (const CellWrite& write : writes) {
+            if (write.wrap) wrapped[write.row].push_back(write.column);
+            texts[write.row].push_back(write);
+        }
     }
 };
 
-void apply_writes(writer::SheetEdit& edit, const std::vector<CellWrite>& writes, WrapMarks& wraps) {
-    for (const CellWrite& write : writes) {
-        writer::set_cell_text(writer::cell_element(edit, write.row, write.column), write.text);
-        if (write.wrap) wraps.mark(write.row, write.column);
-    }
-}
-
-void write_pair(writer::SheetEdit& edit, const ColumnNumbers& addresses,
-                const workbook::IoColumnPair& pair, const writer::LabelGroups& groups,
-                WrapMarks& wraps) {
-    writer::PairPlan plan = writer::plan_pair_walk(addresses, pair.address_col, pair.direction, groups);
-    apply_writes(edit, plan.writes, wraps);
-    writer::apply_merge_changes(
-        edit, writer::plan_merge_changes(writer::merged_ranges(edit), plan.records, pair.address_col));
-}
-
-template <std::size_t N>
-void style_sheet(writer::SheetEdit& edit, writer::StyleEdit& styles, std::uint32_t highest,
-                 const std::array<std::uint32_t, N>& columns, const WrapMarks& wraps) {
-    if (highest < kFirstStyledRow) return;
+void plan_styling(RowChanges& changes, pugi::xml_node worksheet, std::uint32_t highest,
+                  std::vector<std::uint32_t> columns) {
+    if (highest < kFirstDataRow) return;
     std::vector<workbook::RangeRef> ranges;
-    for (const std::string& text : writer::merged_ranges(edit)) {
+    for (const std::string& text : writer::merged_ranges(worksheet)) {
         if (auto range = workbook::parse_range_ref(text)) ranges.push_back(*range);
     }
-    std::array<std::vector<bool>, N> covered;
-    for (std::size_t i = 0; i < N; ++i) covered[i] = writer::covered_rows(ranges, columns[i], highest);
-
-    for (std::uint32_t row = kFirstStyledRow; row <= highest; ++row) {
-        writer::set_row_height(writer::row_element(edit, row), kRowHeight);
-        for (std::size_t i = 0; i < N; ++i) {
-            pugi::xml_node cell = writer::cell_element(edit, row, columns[i]);
-            const std::uint32_t style = writer::label_cell_style(
-                styles, writer::cell_style(cell), wraps.marked(row, columns[i]), !covered[i][row]);
-            writer::set_cell_style(cell, style);
-        }
-    }
+    for (std::uint32_t column : columns) changes.covered.push_back(writer::covered_rows(ranges, column, highest));
+    changes.style_columns = std::move(columns);
+    changes.styled = true;
 }
 
-void write_io_sheet(writer::SheetEdit& edit, writer::StyleEdit& styles,
-                    std::vector<ColumnNumbers> numbers, bool memory_sheet,
-                    const writer::LabelGroups& groups) {
-    const auto& input = workbook::kIoColumnPairs[0];
-    const auto& output = workbook::kIoColumnPairs[1];
-    const std::uint32_t highest = edit.highest_row;
-    ColumnNumbers& column_e = numbers[0];
-    const ColumnNumbers& column_l = numbers[1];
-    WrapMarks wraps;
+void plan_pair(RowChanges& changes, pugi::xml_node worksheet, std::string_view prefix,
+               const ColumnNumbers& addresses, const workbook::IoColumnPair& pair,
+               const writer::LabelGroups& groups) {
+    writer::PairPlan plan = writer::plan_pair_walk(addresses, pair.address_col, pair.direction, groups);
+    changes.add(plan.writes);
+    writer::apply_merge_changes(
+        worksheet, prefix,
+        writer::plan_merge_changes(writer::merged_ranges(worksheet), plan.records, pair.address_col));
+}
 
-    if (memory_sheet && highest >= 3) {
-        for (const writer::NumberWrite& repair : writer::plan_input_column_repair(column_e, column_l)) {
-            writer::set_cell_number(writer::cell_element(edit, repair.row, repair.column), repair.value);
+RowChanges plan_io_sheet(writer::SplitSheet& sheet, SheetScan& scan, bool memory_sheet,
+                         const writer::LabelGroups& groups) {
+    RowChanges changes(scan.highest);
+    pugi::xml_node worksheet = sheet.skeleton.document_element();
+    ColumnNumbers& column_e = scan.numbers[0];
+    const ColumnNumbers& column_l = scan.numbers[1];
+    if (memory_sheet && scan.highest >= kFirstDataRow) {
+        for (const NumberWrite& repair : writer::plan_input_column_repair(column_e, column_l)) {
+            changes.numbers[repair.row].push_back(repair);
             column_e[repair.row] = repair.value;
         }
     }
-    write_pair(edit, column_e, input, groups, wraps);
-    write_pair(edit, column_l, output, groups, wraps);
-    style_sheet(edit, styles, highest, writer::kIoStyleColumns, wraps);
+    plan_pair(changes, worksheet, sheet.prefix, column_e, workbook::kIoColumnPairs[0], groups);
+    plan_pair(changes, worksheet, sheet.prefix, column_l, workbook::kIoColumnPairs[1], groups);
+    plan_styling(changes, worksheet, scan.highest,
+                 {writer::kIoStyleColumns.begin(), writer::kIoStyleColumns.end()});
+    return changes;
+}
+
+RowChanges plan_variable_sheet(writer::SplitSheet& sheet, SheetScan& scan,
+                               const writer::LabelGroups& groups) {
+    RowChanges changes(scan.highest);
+    if (scan.highest < kFirstDataRow) return changes;
+    std::array<ColumnNumbers, 6> by_block;
+    for (std::size_t i = 0; i < by_block.size(); ++i) by_block[i] = std::move(scan.numbers[i]);
+    changes.add(writer::plan_variable_blocks(by_block, groups));
+    plan_styling(changes, sheet.skeleton.document_element(), scan.highest,
+                 {writer::kVariableStyleColumns.begin(), writer::kVariableStyleColumns.end()});
+    return changes;
+}
+
+struct StringWriter : pugi::xml_writer {
+    std::string& out;
+    explicit StringWriter(std::string& target) : out(target) {}
+    void write(const void* data, std::size_t size) override {
+        out.append(static_cast<const char*>(data), size);
+    }
+};
+
+// Applies a row's changes and styles its label cells.
+void edit_row(writer::RowEdit& row, const RowChanges& changes, writer::StyleEdit& styles) {
+    const std::uint32_t n = row.number;
+    for (const NumberWrite& write : changes.numbers[n]) {
+        writer::set_cell_number(writer::cell_element(row, write.column), write.value);
+    }
+    for (const CellWrite& write : changes.texts[n]) {
+        writer::set_cell_text(writer::cell_element(row, write.column), write.text);
+    }
+    if (!changes.styled) return;
+    writer::set_row_height(row.row, kRowHeight);
+    const std::vector<std::uint32_t>& wrapped = changes.wrapped[n];
+    for (std::size_t i = 0; i < changes.style_columns.size(); ++i) {
+        const std::uint32_t column = changes.style_columns[i];
+        pugi::xml_node cell = writer::cell_element(row, column);
+        const bool wrap = std::find(wrapped.begin(), wrapped.end(), column) != wrapped.end();
+        writer::set_cell_style(cell, writer::label_cell_style(styles, writer::cell_style(cell), wrap,
+                                                              !changes.covered[i][n]));
+    }
+}
+
+// The sheet's rows with every change applied, rows 3 to the highest created where missing.
+Result<std::string> rewritten_rows(const writer::SplitSheet& sheet, const SheetScan& scan,
+                                   const RowChanges& changes, writer::StyleEdit& styles,
+                                   std::string_view part, std::uint32_t& last_column_created) {
+    std::string out;
+    out.reserve(sheet.source.size() + sheet.source.size() / 4);
+    StringWriter writer_to_out(out);
+    pugi::xml_document doc;
+    const std::uint32_t highest = scan.highest;
+    std::uint32_t next_created = kFirstDataRow;
+
+    auto finish = [&](writer::RowEdit& row) {
+        edit_row(row, changes, styles);
+        last_column_created = std::max(last_column_created, row.last_column_created);
+        row.row.print(writer_to_out, "", pugi::format_raw, pugi::encoding_utf8);
+    };
+    auto create_until = [&](std::uint32_t last) {
+        for (; next_created <= last && next_created <= highest; ++next_created) {
+            doc.reset();
+            pugi::xml_node row = doc.append_child((sheet.prefix + "row").c_str());
+            row.append_attribute("r").set_value(next_created);
+            writer::RowEdit edit{row, sheet.prefix, next_created, {}, 0};
+            finish(edit);
+        }
+    };
+
+    for (std::size_t i = 0; i < sheet.pieces.size(); ++i) {
+        const std::uint32_t number = scan.row_numbers[i];
+        if (number == 0 || number < next_created || number > highest) {
+            if (number > highest) create_until(highest);
+            out.append(sheet.pieces[i]);
+            continue;
+        }
+        create_until(number - 1);
+        Result<pugi::xml_node> row = parse_row(doc, sheet.pieces[i], part);
+        if (!row) return row.error();
+        Result<writer::RowEdit> edit = writer::open_row_edit(row.value(), number, sheet.prefix);
+        if (!edit) return edit.error();
+        finish(edit.value());
+        next_created = number + 1;
+    }
+    create_until(highest);
+    return out;
 }
 
 std::vector<std::uint32_t> variable_number_columns() {
@@ -168,14 +297,35 @@ std::vector<std::uint32_t> variable_number_columns() {
     return columns;
 }
 
-void write_variable_sheet(writer::SheetEdit& edit, writer::StyleEdit& styles,
-                          std::vector<ColumnNumbers> numbers, const writer::LabelGroups& groups) {
-    if (edit.highest_row < 3) return;
-    std::array<ColumnNumbers, 6> by_block;
-    for (std::size_t i = 0; i < by_block.size(); ++i) by_block[i] = std::move(numbers[i]);
-    WrapMarks wraps;
-    apply_writes(edit, writer::plan_variable_blocks(by_block, groups), wraps);
-    style_sheet(edit, styles, edit.highest_row, writer::kVariableStyleColumns, wraps);
+// One label sheet, read, filled and written back into the package.
+Status fill_sheet(workbook::Package& package, const workbook::SheetEntry& entry, bool io,
+                  const workbook::SharedStrings& strings, writer::StyleEdit& styles,
+                  const writer::LabelGroups& groups) {
+    Result<std::string> bytes = package.read_part(entry.part);
+    if (!bytes) return bytes.error();
+    // A chart sheet with a label sheet's name holds no cells to fill.
+    if (bytes.value().find("sheetData") == std::string::npos) return {};
+    Result<writer::SplitSheet> split = writer::split_sheet(std::move(bytes).value(), entry.part);
+    if (!split) return split.error();
+    writer::SplitSheet& sheet = split.value();
+
+    // Addresses and numbers are taken before anything is written to the sheet.
+    const std::vector<std::uint32_t> columns =
+        io ? std::vector<std::uint32_t>{workbook::kIoColumnPairs[0].address_col,
+                                        workbook::kIoColumnPairs[1].address_col}
+           : variable_number_columns();
+    Result<SheetScan> scan = scan_sheet(sheet, strings, entry.part, columns);
+    if (!scan) return scan.error();
+
+    const RowChanges changes = io ? plan_io_sheet(sheet, scan.value(), workbook::is_memory_sheet(entry.name), groups)
+                                  : plan_variable_sheet(sheet, scan.value(), groups);
+    std::uint32_t last_column_created = 0;
+    Result<std::string> rows =
+        rewritten_rows(sheet, scan.value(), changes, styles, entry.part, last_column_created);
+    if (!rows) return rows.error();
+    writer::widen_dimension(sheet.skeleton.document_element(), changes.styled ? scan.value().highest : 0,
+                            last_column_created);
+    return package.replace_part(entry.part, writer::join_sheet(sheet, rows.value()));
 }
 
 Result<std::string> filled_package(const Json& rows, std::string_view format) {
@@ -214,32 +364,9 @@ Result<std::string> filled_package(const Json& rows, std::string_view format) {
     for (const workbook::SheetEntry& sheet : sheets.value()) {
         const workbook::SheetClass sheet_class = workbook::classify_sheet(sheet.name);
         if (sheet_class == workbook::SheetClass::Ignored || !package.has_part(sheet.part)) continue;
-        pugi::xml_document doc;
-        if (Status parsed = package.parse_xml_part(sheet.part, doc); !parsed) return parsed.error();
-        // A chart sheet with a label sheet's name holds no cells to fill.
-        if (workbook::local_name(doc.document_element()) != "worksheet") continue;
-        Result<writer::SheetEdit> edit = writer::open_sheet_edit(doc, sheet.part);
-        if (!edit) return edit.error();
-        const bool io = sheet_class == workbook::SheetClass::Io;
-        // Addresses and numbers are taken before anything is written to the sheet.
-        const std::vector<std::uint32_t> columns =
-            io ? std::vector<std::uint32_t>{workbook::kIoColumnPairs[0].address_col,
-                                            workbook::kIoColumnPairs[1].address_col}
-               : variable_number_columns();
-        Result<std::vector<ColumnNumbers>> numbers =
-            column_numbers(doc, edit.value(), strings.value(), sheet.part, columns);
-        if (!numbers) return numbers.error();
-
-        if (io) {
-            write_io_sheet(edit.value(), styles.value(), std::move(numbers).value(),
-                           workbook::is_memory_sheet(sheet.name), groups);
-        } else {
-            write_variable_sheet(edit.value(), styles.value(), std::move(numbers).value(), groups);
-        }
-        writer::finish_sheet_edit(edit.value());
-        if (Status replaced = package.replace_part(sheet.part, workbook::xml_bytes(doc)); !replaced) {
-            return replaced.error();
-        }
+        Status filled = fill_sheet(package, sheet, sheet_class == workbook::SheetClass::Io,
+                                   strings.value(), styles.value(), groups);
+        if (!filled) return filled.error();
     }
 
     writer::finish_style_edit(styles.value());

@@ -68,110 +68,62 @@ std::string escape_cell_text(std::string_view text) {
     return workbook::encode_escapes(repaired);
 }
 
-Result<SheetEdit> open_sheet_edit(pugi::xml_document& doc, std::string_view part_name) {
-    SheetEdit edit;
-    edit.worksheet = doc.document_element();
-    const auto failure = [&](const std::string& what) {
-        return Error{"XmlError: " + std::string(part_name) + " " + what};
-    };
-    if (workbook::local_name(edit.worksheet) != "worksheet") return failure("is not a worksheet");
-    const std::string_view root_name = edit.worksheet.name();
-    const std::size_t colon = root_name.find(':');
-    if (colon != std::string_view::npos) edit.prefix = std::string(root_name.substr(0, colon + 1));
-    edit.sheet_data = workbook::child_element(edit.worksheet, "sheetData");
-    if (!edit.sheet_data) return failure("has no sheet data");
-
-    // Rows and cells may leave out their position; they then follow the one before.
-    std::uint32_t row_number = 0;
-    for (pugi::xml_node row = edit.sheet_data.first_child(); row; row = row.next_sibling()) {
-        if (row.type() != pugi::node_element || workbook::local_name(row) != "row") continue;
-        if (pugi::xml_attribute r = row.attribute("r")) {
-            std::optional<std::uint32_t> number = parse_uint(r.value());
-            if (!number || *number == 0 || *number > workbook::kMaxRow) {
-                return failure("has a row outside the sheet");
+Result<RowEdit> open_row_edit(pugi::xml_node row, std::uint32_t number, std::string_view prefix) {
+    RowEdit edit;
+    edit.row = row;
+    edit.prefix = std::string(prefix);
+    edit.number = number;
+    std::uint32_t column = 0;
+    bool sorted = true;
+    for (pugi::xml_node cell = row.first_child(); cell; cell = cell.next_sibling()) {
+        if (cell.type() != pugi::node_element || workbook::local_name(cell) != "c") continue;
+        std::uint32_t at = column + 1;
+        if (pugi::xml_attribute r = cell.attribute("r")) at = reference_column(r.value());
+        if (at == 0 || at > workbook::kMaxColumn) {
+            return Error{"XmlError: row " + std::to_string(number) + " has a cell outside the sheet"};
+        }
+        if (!edit.cells.empty() && at <= edit.cells.back().first) sorted = false;
+        column = at;
+        edit.cells.emplace_back(at, cell);
+    }
+    if (!sorted) {
+        // Out of order or repeated: the last element for a column is the cell.
+        std::stable_sort(edit.cells.begin(), edit.cells.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::pair<std::uint32_t, pugi::xml_node>> unique;
+        for (const auto& cell : edit.cells) {
+            if (!unique.empty() && unique.back().first == cell.first) {
+                unique.back() = cell;
+            } else {
+                unique.push_back(cell);
             }
-            row_number = *number;
-        } else {
-            if (row_number >= workbook::kMaxRow) return failure("has a row outside the sheet");
-            ++row_number;
         }
-        if (edit.rows.size() <= row_number) edit.rows.resize(row_number + 1);
-        RowCells& entry = edit.rows[row_number];
-        // A repeated row number: its first element is the one that grows.
-        const bool first_element = !entry.row;
-        if (first_element) entry.row = row;
-        std::uint32_t column = 0;
-        bool sorted = true;
-        for (pugi::xml_node cell = row.first_child(); cell; cell = cell.next_sibling()) {
-            if (cell.type() != pugi::node_element || workbook::local_name(cell) != "c") continue;
-            std::uint32_t at = column + 1;
-            if (pugi::xml_attribute r = cell.attribute("r")) at = reference_column(r.value());
-            if (at == 0 || at > workbook::kMaxColumn) return failure("has a cell outside the sheet");
-            if (!entry.cells.empty() && at <= entry.cells.back().first) sorted = false;
-            column = at;
-            edit.highest_row = std::max(edit.highest_row, row_number);
-            if (first_element) entry.cells.emplace_back(at, cell);
-        }
-        if (!sorted) {
-            // Out of order or repeated: the last element for a column is the cell.
-            std::stable_sort(entry.cells.begin(), entry.cells.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            std::vector<std::pair<std::uint32_t, pugi::xml_node>> unique;
-            for (const auto& cell : entry.cells) {
-                if (!unique.empty() && unique.back().first == cell.first) {
-                    unique.back() = cell;
-                } else {
-                    unique.push_back(cell);
-                }
-            }
-            entry.cells = std::move(unique);
-        }
+        edit.cells = std::move(unique);
     }
     return edit;
 }
 
-pugi::xml_node row_element(SheetEdit& edit, std::uint32_t row) {
-    if (edit.rows.size() <= row) edit.rows.resize(row + 1);
-    if (edit.rows[row].row) return edit.rows[row].row;
-    pugi::xml_node next;
-    for (std::size_t later = row + 1; later < edit.rows.size(); ++later) {
-        if (edit.rows[later].row) {
-            next = edit.rows[later].row;
-            break;
-        }
-    }
-    const std::string name = element_name(edit.prefix, "row");
-    pugi::xml_node created = next ? edit.sheet_data.insert_child_before(name.c_str(), next)
-                                  : edit.sheet_data.append_child(name.c_str());
-    created.append_attribute("r").set_value(row);
-    edit.rows[row].row = created;
-    edit.last_row_touched = std::max(edit.last_row_touched, row);
-    return created;
-}
-
-pugi::xml_node cell_element(SheetEdit& edit, std::uint32_t row, std::uint32_t column) {
-    pugi::xml_node row_node = row_element(edit, row);
-    auto& cells = edit.rows[row].cells;
+pugi::xml_node cell_element(RowEdit& row, std::uint32_t column) {
+    auto& cells = row.cells;
     auto at = std::lower_bound(cells.begin(), cells.end(), column,
                                [](const auto& cell, std::uint32_t c) { return cell.first < c; });
     if (at != cells.end() && at->first == column) return at->second;
 
-    const std::string name = element_name(edit.prefix, "c");
+    const std::string name = element_name(row.prefix, "c");
     pugi::xml_node created;
     if (at != cells.end()) {
-        created = row_node.insert_child_before(name.c_str(), at->second);
+        created = row.row.insert_child_before(name.c_str(), at->second);
     } else if (!cells.empty()) {
         // After the last cell; an element that is not a cell (extLst) stays last.
-        created = row_node.insert_child_after(name.c_str(), cells.back().second);
+        created = row.row.insert_child_after(name.c_str(), cells.back().second);
     } else {
-        created = row_node.prepend_child(name.c_str());
+        created = row.row.prepend_child(name.c_str());
     }
-    created.append_attribute("r").set_value(workbook::cell_ref_text({column, row}).c_str());
+    created.append_attribute("r").set_value(workbook::cell_ref_text({column, row.number}).c_str());
     cells.emplace(at, column, created);
-    edit.last_column_touched = std::max(edit.last_column_touched, column);
-    edit.last_row_touched = std::max(edit.last_row_touched, row);
+    row.last_column_created = std::max(row.last_column_created, column);
     // The row's spans are only a hint, but one that leaves out a cell is better widened.
-    if (pugi::xml_attribute spans = row_node.attribute("spans")) {
+    if (pugi::xml_attribute spans = row.row.attribute("spans")) {
         std::string_view text = spans.value();
         const std::size_t colon = text.find(':');
         if (colon != std::string_view::npos) {
@@ -245,9 +197,9 @@ void set_row_height(pugi::xml_node row, std::string_view points) {
     custom.set_value("1");
 }
 
-std::vector<std::string> merged_ranges(const SheetEdit& edit) {
+std::vector<std::string> merged_ranges(pugi::xml_node worksheet) {
     std::vector<std::string> ranges;
-    pugi::xml_node list = workbook::child_element(edit.worksheet, "mergeCells");
+    pugi::xml_node list = workbook::child_element(worksheet, "mergeCells");
     for (pugi::xml_node range : list.children()) {
         if (range.type() != pugi::node_element || workbook::local_name(range) != "mergeCell") continue;
         ranges.emplace_back(range.attribute("ref").value());
@@ -255,9 +207,9 @@ std::vector<std::string> merged_ranges(const SheetEdit& edit) {
     return ranges;
 }
 
-void apply_merge_changes(SheetEdit& edit, const MergeChanges& changes) {
+void apply_merge_changes(pugi::xml_node worksheet, std::string_view prefix, const MergeChanges& changes) {
     if (changes.removed.empty() && changes.added.empty()) return;
-    pugi::xml_node list = workbook::child_element(edit.worksheet, "mergeCells");
+    pugi::xml_node list = workbook::child_element(worksheet, "mergeCells");
     if (!changes.removed.empty() && list) {
         std::size_t position = 0;
         std::size_t next_removed = 0;
@@ -274,8 +226,8 @@ void apply_merge_changes(SheetEdit& edit, const MergeChanges& changes) {
         }
     }
     if (!changes.added.empty()) {
-        if (!list) list = insert_child_in_order(edit.worksheet, "mergeCells", edit.prefix, kWorksheetOrder);
-        const std::string name = element_name(edit.prefix, "mergeCell");
+        if (!list) list = insert_child_in_order(worksheet, "mergeCells", prefix, kWorksheetOrder);
+        const std::string name = element_name(prefix, "mergeCell");
         for (const std::string& ref : changes.added) {
             list.append_child(name.c_str()).append_attribute("ref").set_value(ref.c_str());
         }
@@ -287,7 +239,7 @@ void apply_merge_changes(SheetEdit& edit, const MergeChanges& changes) {
     }
     // An empty list is not allowed by the schema: applications ask to repair the file.
     if (count == 0) {
-        edit.worksheet.remove_child(list);
+        worksheet.remove_child(list);
         return;
     }
     pugi::xml_attribute count_attribute = list.attribute("count");
@@ -295,16 +247,16 @@ void apply_merge_changes(SheetEdit& edit, const MergeChanges& changes) {
     count_attribute.set_value(count);
 }
 
-void finish_sheet_edit(SheetEdit& edit) {
-    if (edit.last_row_touched == 0 && edit.last_column_touched == 0) return;
-    pugi::xml_node dimension = workbook::child_element(edit.worksheet, "dimension");
+void widen_dimension(pugi::xml_node worksheet, std::uint32_t last_row, std::uint32_t last_column) {
+    if (last_row == 0 && last_column == 0) return;
+    pugi::xml_node dimension = workbook::child_element(worksheet, "dimension");
     if (!dimension) return;
     const std::string_view ref = dimension.attribute("ref").value();
     std::optional<workbook::RangeRef> range = workbook::parse_range_ref(ref);
     if (!range) return;
     workbook::RangeRef widened = *range;
-    widened.last.row = std::max(widened.last.row, edit.last_row_touched);
-    widened.last.col = std::max(widened.last.col, edit.last_column_touched);
+    widened.last.row = std::max(widened.last.row, last_row);
+    widened.last.col = std::max(widened.last.col, last_column);
     if (widened == *range) return;
     dimension.attribute("ref").set_value(workbook::range_ref_text(widened).c_str());
 }

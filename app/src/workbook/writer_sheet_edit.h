@@ -1,11 +1,12 @@
 #pragma once
-// Changing a worksheet part in place: rows and cells by number (created in sheet order when
-// missing), text and number values, row heights, and the sheet's list of merged ranges.
+// Changing a worksheet: one row at a time (cells by column, created in order when missing, text
+// and number values, styles, height), and the worksheet's list of merged ranges and dimension.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -15,32 +16,21 @@
 
 namespace kestrel::writer {
 
-// One row's element and its cells by column, ascending.
-struct RowCells {
+// One row element and its cells by column, ascending.
+struct RowEdit {
     pugi::xml_node row;
+    std::string prefix;  // the namespace prefix of the part's elements, with ':'
+    std::uint32_t number = 0;
     std::vector<std::pair<std::uint32_t, pugi::xml_node>> cells;
+    std::uint32_t last_column_created = 0;
 };
 
-// The sheet indexed once, so that every later lookup is a search in a short vector instead of
-// a walk over elements with their references parsed again.
-struct SheetEdit {
-    pugi::xml_node worksheet;
-    pugi::xml_node sheet_data;
-    std::string prefix;         // the namespace prefix of the part's elements, with ':'
-    std::vector<RowCells> rows;  // by row number; an empty entry where the sheet has no row
-    std::uint32_t highest_row = 0;  // of any cell as the part came, formatting-only cells included
-    std::uint32_t last_row_touched = 0;
-    std::uint32_t last_column_touched = 0;
-};
+// Indexes the cells of a row element; cells without a reference follow the one before. Fails
+// on a cell reference outside the sheet.
+Result<RowEdit> open_row_edit(pugi::xml_node row, std::uint32_t number, std::string_view prefix);
 
-// Fails when the document is not a worksheet with sheet data, or holds a row or cell reference
-// outside the sheet.
-Result<SheetEdit> open_sheet_edit(pugi::xml_document& doc, std::string_view part_name);
-
-// The row's element, created (in row order) when the sheet has none.
-pugi::xml_node row_element(SheetEdit& edit, std::uint32_t row);
 // The cell's element, created (in column order, with its reference) when the row has none.
-pugi::xml_node cell_element(SheetEdit& edit, std::uint32_t row, std::uint32_t column);
+pugi::xml_node cell_element(RowEdit& row, std::uint32_t column);
 
 // An inline text value; characters that XML cannot carry, a carriage return among them, are
 // written as _xHHHH_ escapes. Empty text leaves the cell without a value. Any formula goes.
@@ -57,13 +47,13 @@ void set_cell_style(pugi::xml_node cell, std::uint32_t style);
 // Height in points, marked as a custom height.
 void set_row_height(pugi::xml_node row, std::string_view points);
 
-// The references of the sheet's merged ranges, in sheet order.
-std::vector<std::string> merged_ranges(const SheetEdit& edit);
+// The references of the worksheet's merged ranges, in sheet order.
+std::vector<std::string> merged_ranges(pugi::xml_node worksheet);
 // Removes and adds ranges; the count stays true and an empty list goes away entirely.
-void apply_merge_changes(SheetEdit& edit, const MergeChanges& changes);
+void apply_merge_changes(pugi::xml_node worksheet, std::string_view prefix, const MergeChanges& changes);
 
-// Widens the sheet's dimension to the cells that were created.
-void finish_sheet_edit(SheetEdit& edit);
+// Widens the worksheet's dimension to reach the given cell.
+void widen_dimension(pugi::xml_node worksheet, std::uint32_t last_row, std::uint32_t last_column);
 
 // Inserts a child so that the children stay in `order`, the schema's sequence of local names;
 // children with names outside the list are passed over.

@@ -10,99 +10,157 @@
 #include "workbook/package.h"
 #include "workbook/styles_edit.h"
 #include "workbook/writer_sheet_edit.h"
+#include "workbook/writer_sheet_split.h"
 
 namespace kestrel::writer {
 namespace {
 
 constexpr const char* kNs = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
 
+// A worksheet part split into its skeleton and row pieces, edited row by row and joined again.
 struct Sheet {
-    pugi::xml_document doc;
-    SheetEdit edit;
+    SplitSheet split;
 
-    explicit Sheet(const std::string& inner) {
-        const std::string xml = std::string("<worksheet ") + kNs + ">" + inner + "</worksheet>";
-        EXPECT_TRUE(doc.load_string(xml.c_str()));
-        Result<SheetEdit> opened = open_sheet_edit(doc, "sheet.xml");
-        EXPECT_TRUE(opened.ok()) << (opened.ok() ? "" : opened.error().text);
-        if (opened) edit = std::move(opened).value();
+    explicit Sheet(const std::string& inner, const std::string& root = "worksheet") {
+        const std::string xml = "<" + root + " " + kNs + ">" + inner + "</" + root + ">";
+        Result<SplitSheet> made = split_sheet(xml, "sheet.xml");
+        EXPECT_TRUE(made.ok()) << (made.ok() ? "" : made.error().text);
+        if (made) split = std::move(made).value();
     }
-    std::string xml() {
-        finish_sheet_edit(edit);
-        std::string out = workbook::xml_bytes(doc);
-        return out.substr(out.find('>') + 1, out.rfind("</worksheet>") - out.find('>') - 1);
+    pugi::xml_node worksheet() { return split.skeleton.document_element(); }
+    std::string xml(const std::string& rows) {
+        std::string out = join_sheet(split, rows);
+        return out.substr(out.find('>') + 1, out.rfind("</") - out.find('>') - 1);
     }
 };
 
-TEST(SheetEdit, CellsAndRowsAreCreatedInSheetOrder) {
-    Sheet sheet(R"(<dimension ref="A1:F5"/><sheetData><row r="2" spans="2:4"><c r="B2"/><c r="D2"/></row><row r="5"><c r="A5"/></row></sheetData>)");
-    EXPECT_EQ(sheet.edit.highest_row, 5u);
-    cell_element(sheet.edit, 2, 3);
-    cell_element(sheet.edit, 2, 1);
-    cell_element(sheet.edit, 2, 7);
-    cell_element(sheet.edit, 4, 2);
-    cell_element(sheet.edit, 7, 1);
-    EXPECT_EQ(cell_element(sheet.edit, 2, 4), cell_element(sheet.edit, 2, 4));
-    EXPECT_EQ(sheet.xml(),
-              R"(<dimension ref="A1:G7"/><sheetData><row r="2" spans="1:7"><c r="A2"/><c r="B2"/><c r="C2"/><c r="D2"/><c r="G2"/></row>)"
-              R"(<row r="4"><c r="B4"/></row><row r="5"><c r="A5"/></row><row r="7"><c r="A7"/></row></sheetData>)");
+std::string node_xml(pugi::xml_node node) {
+    struct Out : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, std::size_t size) override {
+            text.append(static_cast<const char*>(data), size);
+        }
+    } out;
+    node.print(out, "", pugi::format_raw);
+    return out.text;
 }
 
-TEST(SheetEdit, CellsWithoutReferencesFollowTheOneBefore) {
-    Sheet sheet(R"(<sheetData><row><c/><c r="C1"/><c/></row><row><c/></row></sheetData>)");
-    EXPECT_EQ(sheet.edit.highest_row, 2u);
-    pugi::xml_node d1 = sheet.edit.rows[1].cells.back().second;
-    EXPECT_EQ(sheet.edit.rows[1].cells.back().first, 4u);
-    EXPECT_EQ(cell_element(sheet.edit, 1, 4), d1);
-}
-
-TEST(SheetEdit, RefusesWhatIsNoWorksheet) {
+// A row element parsed on its own, as the writer edits it.
+struct Row {
     pugi::xml_document doc;
-    doc.load_string("<chartsheet/>");
-    EXPECT_FALSE(open_sheet_edit(doc, "c.xml").ok());
-    doc.load_string(R"(<worksheet><sheetData><row r="0"/></sheetData></worksheet>)");
-    EXPECT_FALSE(open_sheet_edit(doc, "s.xml").ok());
+    RowEdit edit;
+
+    Row(const std::string& xml, std::uint32_t number) {
+        EXPECT_TRUE(doc.load_string(xml.c_str()));
+        Result<RowEdit> opened = open_row_edit(doc.document_element(), number, "");
+        EXPECT_TRUE(opened.ok());
+        if (opened) edit = std::move(opened).value();
+    }
+    std::string xml() const { return node_xml(doc.document_element()); }
+};
+
+TEST(SheetSplit, RowsBecomePiecesAndTheRestASkeleton) {
+    Sheet sheet(R"(<dimension ref="A1:F5"/><sheetData><row r="1" spans="1:2"><c r="A1"><v>1</v></c></row>)"
+                R"(<!-- note --><row r="3"/>  <row r="4"><c r="A4" t="inlineStr"><is><t>a &lt;row&gt; "x"</t></is></c></row></sheetData>)"
+                R"(<mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells>)");
+    ASSERT_EQ(sheet.split.pieces.size(), 5u);
+    EXPECT_EQ(sheet.split.pieces[0], R"(<row r="1" spans="1:2"><c r="A1"><v>1</v></c></row>)");
+    EXPECT_EQ(sheet.split.pieces[1], "<!-- note -->");
+    EXPECT_EQ(sheet.split.pieces[2], R"(<row r="3"/>)");
+    EXPECT_EQ(sheet.split.pieces[3], "  ");
+    EXPECT_EQ(merged_ranges(sheet.worksheet()), (std::vector<std::string>{"A1:B1"}));
+    EXPECT_EQ(sheet.xml("<row/>"),
+              R"(<dimension ref="A1:F5"/><sheetData><row/></sheetData><mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells>)");
 }
 
-TEST(SheetEdit, ValuesReplaceWhatTheCellHeld) {
-    Sheet sheet(R"(<sheetData><row r="1"><c r="A1" s="3" t="s"><f>1+1</f><v>0</v><extLst/></c><c r="B1" t="inlineStr"><is><t>x</t></is></c></row></sheetData>)");
-    set_cell_text(cell_element(sheet.edit, 1, 1), "a\r\nb _x0041_ <&>\x01");
-    set_cell_text(cell_element(sheet.edit, 1, 2), "");
-    set_cell_number(cell_element(sheet.edit, 1, 3), 12801);
-    EXPECT_EQ(sheet.xml(),
-              R"(<sheetData><row r="1"><c r="A1" s="3" t="inlineStr"><is><t xml:space="preserve">a_x000D_)" "\n"
-              R"(b _x005F_x0041_ &lt;&amp;&gt;_x0001_</t></is><extLst/></c><c r="B1"/><c r="C1"><v>12801</v></c></row></sheetData>)");
+TEST(SheetSplit, PrefixedAndEmptySheetData) {
+    Sheet prefixed(R"(<x:sheetData><x:row r="2"/></x:sheetData>)", "x:worksheet");
+    EXPECT_EQ(prefixed.split.prefix, "x:");
+    ASSERT_EQ(prefixed.split.pieces.size(), 1u);
+    Sheet empty(R"(<sheetPr/><sheetData/><pageMargins/>)");
+    EXPECT_TRUE(empty.split.pieces.empty());
+    EXPECT_EQ(empty.xml(""), R"(<sheetPr/><sheetData></sheetData><pageMargins/>)");
 }
 
-TEST(SheetEdit, BrokenUtf8BecomesReplacementCharacters) {
+TEST(SheetSplit, RefusesWhatIsNoWorksheet) {
+    EXPECT_FALSE(split_sheet("<chartsheet/>", "c.xml").ok());
+    EXPECT_FALSE(split_sheet("<worksheet><sheetData><row r=\"1\"></sheetData></worksheet>", "s.xml").ok());
+    EXPECT_FALSE(split_sheet("<worksheet><sheetData></worksheet>", "s.xml").ok());
+    Result<SplitSheet> broken = split_sheet("<worksheet><sheetData/>\xff</worksheet>", "s.xml");
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error().text.rfind("Uft8Error: ", 0), 0u);
+}
+
+TEST(RowEdit, CellsAreCreatedInColumnOrder) {
+    Row row(R"(<row r="2" spans="2:4"><c r="B2"/><c r="D2"/><extLst/></row>)", 2);
+    cell_element(row.edit, 3);
+    cell_element(row.edit, 1);
+    cell_element(row.edit, 7);
+    EXPECT_EQ(cell_element(row.edit, 4), cell_element(row.edit, 4));
+    EXPECT_EQ(row.xml(), R"(<row r="2" spans="1:7"><c r="A2"/><c r="B2"/><c r="C2"/><c r="D2"/><c r="G2"/><extLst/></row>)");
+    EXPECT_EQ(row.edit.last_column_created, 7u);
+    Row empty("<row r=\"9\"/>", 9);
+    cell_element(empty.edit, 6);
+    EXPECT_EQ(empty.xml(), R"(<row r="9"><c r="F9"/></row>)");
+}
+
+TEST(RowEdit, CellsWithoutReferencesFollowTheOneBefore) {
+    Row row(R"(<row><c/><c r="C1"/><c/></row>)", 1);
+    ASSERT_EQ(row.edit.cells.size(), 3u);
+    EXPECT_EQ(row.edit.cells[0].first, 1u);
+    EXPECT_EQ(row.edit.cells[2].first, 4u);
+    EXPECT_EQ(cell_element(row.edit, 4), row.edit.cells[2].second);
+    pugi::xml_document doc;
+    doc.load_string(R"(<row><c r="1A"/></row>)");
+    EXPECT_FALSE(open_row_edit(doc.document_element(), 1, "").ok());
+}
+
+TEST(RowEdit, ValuesReplaceWhatTheCellHeld) {
+    Row row(R"(<row r="1"><c r="A1" s="3" t="s"><f>1+1</f><v>0</v><extLst/></c><c r="B1" t="inlineStr"><is><t>x</t></is></c></row>)", 1);
+    set_cell_text(cell_element(row.edit, 1), "a\r\nb _x0041_ <&>\x01");
+    set_cell_text(cell_element(row.edit, 2), "");
+    set_cell_number(cell_element(row.edit, 3), 12801);
+    EXPECT_EQ(row.xml(),
+              R"(<row r="1"><c r="A1" s="3" t="inlineStr"><is><t xml:space="preserve">a_x000D_)" "\n"
+              R"(b _x005F_x0041_ &lt;&amp;&gt;_x0001_</t></is><extLst/></c><c r="B1"/><c r="C1"><v>12801</v></c></row>)");
+}
+
+TEST(RowEdit, BrokenUtf8BecomesReplacementCharacters) {
     EXPECT_EQ(escape_cell_text("a\xff" "b\xc3"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
     EXPECT_EQ(escape_cell_text("\xEF\xBF\xBE"), "_xFFFE_");
     EXPECT_EQ(escape_cell_text("탭\t줄\n"), "탭\t줄\n");
 }
 
-TEST(SheetEdit, RowHeightsAreCustom) {
-    Sheet sheet(R"(<sheetData><row r="3" ht="16.5"/></sheetData>)");
-    set_row_height(row_element(sheet.edit, 3), "18");
-    set_row_height(row_element(sheet.edit, 4), "18");
-    EXPECT_EQ(sheet.xml(), R"(<sheetData><row r="3" ht="18" customHeight="1"/><row r="4" ht="18" customHeight="1"/></sheetData>)");
+TEST(RowEdit, HeightsAreCustom) {
+    Row row(R"(<row r="3" ht="16.5"/>)", 3);
+    set_row_height(row.edit.row, "18");
+    EXPECT_EQ(row.xml(), R"(<row r="3" ht="18" customHeight="1"/>)");
 }
 
-TEST(SheetEdit, MergedRangesKeepTheirCountAndGoWhenEmpty) {
+TEST(MergedRanges, KeepTheirCountAndGoWhenEmpty) {
     Sheet sheet(R"(<sheetData/><mergeCells count="3"><mergeCell ref="A1:B1"/><mergeCell ref="F3:F10"/><mergeCell ref="G3:G10"/></mergeCells><pageMargins/>)");
-    EXPECT_EQ(merged_ranges(sheet.edit), (std::vector<std::string>{"A1:B1", "F3:F10", "G3:G10"}));
-    apply_merge_changes(sheet.edit, {{1, 2}, {"F3:F18"}});
-    EXPECT_EQ(sheet.xml(), R"(<sheetData/><mergeCells count="2"><mergeCell ref="A1:B1"/><mergeCell ref="F3:F18"/></mergeCells><pageMargins/>)");
-    apply_merge_changes(sheet.edit, {{0, 1}, {}});
-    EXPECT_EQ(sheet.xml(), R"(<sheetData/><pageMargins/>)");
+    EXPECT_EQ(merged_ranges(sheet.worksheet()), (std::vector<std::string>{"A1:B1", "F3:F10", "G3:G10"}));
+    apply_merge_changes(sheet.worksheet(), "", {{1, 2}, {"F3:F18"}});
+    EXPECT_EQ(sheet.xml(""), R"(<sheetData></sheetData><mergeCells count="2"><mergeCell ref="A1:B1"/><mergeCell ref="F3:F18"/></mergeCells><pageMargins/>)");
+    apply_merge_changes(sheet.worksheet(), "", {{0, 1}, {}});
+    EXPECT_EQ(sheet.xml(""), R"(<sheetData></sheetData><pageMargins/>)");
 }
 
-TEST(SheetEdit, AddedMergedRangesGoToTheirSchemaPlace) {
+TEST(MergedRanges, AddedListGoesToItsSchemaPlace) {
     Sheet sheet(R"(<sheetPr/><sheetData/><phoneticPr/><pageMargins/><extLst/>)");
-    apply_merge_changes(sheet.edit, {{}, {"F3:F18", "G3:G18"}});
-    EXPECT_EQ(sheet.xml(), R"(<sheetPr/><sheetData/><mergeCells count="2"><mergeCell ref="F3:F18"/><mergeCell ref="G3:G18"/></mergeCells><phoneticPr/><pageMargins/><extLst/>)");
+    apply_merge_changes(sheet.worksheet(), "", {{}, {"F3:F18", "G3:G18"}});
+    EXPECT_EQ(sheet.xml(""), R"(<sheetPr/><sheetData></sheetData><mergeCells count="2"><mergeCell ref="F3:F18"/><mergeCell ref="G3:G18"/></mergeCells><phoneticPr/><pageMargins/><extLst/>)");
     Sheet bare(R"(<sheetData/>)");
-    apply_merge_changes(bare.edit, {{}, {"A1:A2"}});
-    EXPECT_EQ(bare.xml(), R"(<sheetData/><mergeCells count="1"><mergeCell ref="A1:A2"/></mergeCells>)");
+    apply_merge_changes(bare.worksheet(), "", {{}, {"A1:A2"}});
+    EXPECT_EQ(bare.xml(""), R"(<sheetData></sheetData><mergeCells count="1"><mergeCell ref="A1:A2"/></mergeCells>)");
+}
+
+TEST(Dimension, WidensToReachCreatedCells) {
+    Sheet sheet(R"(<dimension ref="A1:N130"/><sheetData/>)");
+    widen_dimension(sheet.worksheet(), 130, 7);
+    EXPECT_EQ(sheet.xml(""), R"(<dimension ref="A1:N130"/><sheetData></sheetData>)");
+    widen_dimension(sheet.worksheet(), 158, 21);
+    EXPECT_EQ(sheet.xml(""), R"(<dimension ref="A1:U158"/><sheetData></sheetData>)");
 }
 
 // ---- styles ----
@@ -133,17 +191,6 @@ const char* kStyles =
     R"(<border diagonalUp="1"><left style="double"><color rgb="FF112233"/></left><top style="medium"/><diagonal style="thin"/></border></borders>)"
     R"(<cellXfs count="2"><xf numFmtId="0" fontId="0" fillId="0" borderId="0" xfId="0"/>)"
     R"(<xf numFmtId="0" fontId="1" fillId="0" borderId="1" xfId="0" applyAlignment="1"><alignment horizontal="center" wrapText="1" textRotation="90"/><protection locked="0"/></xf></cellXfs>)";
-
-std::string node_xml(pugi::xml_node node) {
-    struct Out : pugi::xml_writer {
-        std::string text;
-        void write(const void* data, std::size_t size) override {
-            text.append(static_cast<const char*>(data), size);
-        }
-    } out;
-    node.print(out, "", pugi::format_raw);
-    return out.text;
-}
 
 TEST(StyleEdit, ClonesFontAlignmentAndBorderKeepingTheRest) {
     Styles styles(kStyles);
