@@ -482,19 +482,18 @@ Result<std::vector<SheetEntry>> list_sheets(const Package& package, std::string_
     auto relationships = read_relationships(package, workbook);
     if (!relationships) return relationships.error();
 
+    // By id, the first of equal ids counting: a hostile file may list very many of both.
+    std::unordered_map<std::string_view, const std::string*> part_of;
+    for (const auto& relationship : relationships.value()) part_of.emplace(relationship.id, &relationship.part);
+
     std::vector<SheetEntry> sheets;
     const pugi::xml_node list = child_element(root, "sheets");
     for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element || local_name(node) != "sheet") continue;
+        if (!is_element(node, "sheet")) continue;
         SheetEntry entry;
         entry.name = attribute_named(node, "name").value();
         entry.relation_id = attribute_named(node, "id").value();
-        for (const auto& relationship : relationships.value()) {
-            if (relationship.id == entry.relation_id) {
-                entry.part = relationship.part;
-                break;
-            }
-        }
+        if (const auto it = part_of.find(entry.relation_id); it != part_of.end()) entry.part = *it->second;
         if (entry.part.empty()) {
             return Error{"XmlError: " + std::string(workbook) + ": the sheet '" + entry.name +
                          "' refers to no part of the package (relationship '" + entry.relation_id + "')"};
