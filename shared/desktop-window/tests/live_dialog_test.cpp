@@ -128,6 +128,7 @@ TEST(LiveDialog, SaveShowsTitleFilterAndNameAndAddsTheDefaultExtension) {
     DialogRun run;
     GtkWidget* dialog = nullptr;
     std::string title, name, filter;
+    std::vector<std::string> matched;
     run.steps = {
         wait_for(chooser, &dialog),
         [&] {
@@ -137,6 +138,12 @@ TEST(LiveDialog, SaveShowsTitleFilterAndNameAndAddsTheDefaultExtension) {
             g_free(current);
             GtkFileFilter* shown = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog));
             filter = shown ? gtk_file_filter_get_name(shown) : "";
+            for (const char* file : {"a.xlsx", "B.XLSX", "c.XlSx", "d.xlsm", "e.xlsx.bak"}) {
+                GtkFileFilterInfo info{};
+                info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+                info.display_name = file;
+                if (shown && gtk_file_filter_filter(shown, &info)) matched.push_back(file);
+            }
             return true;
         },
         press([] { ctrl(XK_a); }),
@@ -147,6 +154,7 @@ TEST(LiveDialog, SaveShowsTitleFilterAndNameAndAddsTheDefaultExtension) {
     EXPECT_EQ(title, "Save the workbook");
     EXPECT_EQ(name, "Kestrel_Label_20_Word.xlsx");
     EXPECT_EQ(filter, "Excel (*.xlsx)");
+    EXPECT_EQ(matched, (std::vector<std::string>{"a.xlsx", "B.XLSX", "c.XlSx"}));
     EXPECT_EQ(run.result->outcome, FileDialogResult::Outcome::Chosen);
     EXPECT_EQ(run.result->path, (run.data / "labels.xlsx").string());
 }

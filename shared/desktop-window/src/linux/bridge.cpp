@@ -81,7 +81,7 @@ constexpr std::string_view script = R"js((() => {
   for (const type of ['dragenter', 'dragover']) {
     window.addEventListener(type, (event) => {
       const dataTransfer = event.dataTransfer;
-      if (!dragged || !dataTransfer || dataTransfer.files.length > 0) return;
+      if (!dragged || !dataTransfer) return;
       const types = Array.from(dataTransfer.types || []);
       if (!types.includes('Files')) {
         types.push('Files');
@@ -89,12 +89,11 @@ constexpr std::string_view script = R"js((() => {
       }
     }, true);
   }
+  // Also when the web view does hand the page files: only the stand-ins lead the host to paths.
   window.addEventListener('drop', (event) => {
     const files = dragged;
     dragged = null;
-    const dataTransfer = event.dataTransfer;
-    if (!files || !dataTransfer || dataTransfer.files.length > 0) return;
-    withFiles(dataTransfer, files);
+    if (files && event.dataTransfer) withFiles(event.dataTransfer, files);
   }, true);
 })();
 )js";
