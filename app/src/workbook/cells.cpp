@@ -239,8 +239,11 @@ std::string encode_escapes(std::string_view text) {
 }
 
 bool is_known_error_code(std::string_view code) {
-    static constexpr std::array<std::string_view, 9> kCodes = {
-        "#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A", "#GETTING_DATA", "#SPILL!",
+    // The classic seven, and those newer spreadsheet versions store for dynamic arrays, data
+    // types and external data.
+    static constexpr std::array<std::string_view, 15> kCodes = {
+        "#NULL!", "#DIV/0!", "#VALUE!", "#REF!",     "#NAME?",   "#NUM!",     "#N/A",     "#GETTING_DATA",
+        "#SPILL!", "#CALC!", "#FIELD!", "#BLOCKED!", "#CONNECT!", "#UNKNOWN!", "#BUSY!",
     };
     return std::find(kCodes.begin(), kCodes.end(), code) != kCodes.end();
 }
