@@ -606,9 +606,12 @@ Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const Colum
         }
     };
 
+    // Threads pay off only for sheets of some size, such as those of the templates.
+    std::size_t sheet_bytes = 0;
+    for (const auto& job : jobs) sheet_bytes += job.bytes.size();
     std::vector<std::thread> helpers;
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t wanted = std::min<std::size_t>({jobs.size(), cores - 1, 3});
+    const std::size_t wanted = sheet_bytes < (256u << 10) ? 0 : std::min<std::size_t>({jobs.size(), cores - 1, 3});
     for (std::size_t i = 0; i < wanted; ++i) {
         try {
             helpers.emplace_back(work);
