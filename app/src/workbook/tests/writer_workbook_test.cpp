@@ -268,7 +268,15 @@ TEST(WriteWorkbook, EmptyRowsReadBackEmptyAndEveryCallStartsAfresh) {
     Written empty = write(Json::array());
     ASSERT_TRUE(empty.status.ok());
     EXPECT_EQ(read_back(empty.bytes), Json::array());
-    EXPECT_EQ(write(Json::array()).bytes, empty.bytes);
+    // Part for part the same (the archive's entry times may differ).
+    Written again = write(Json::array());
+    Result<workbook::Package> a = workbook::load_package_bytes(as_span(empty.bytes));
+    Result<workbook::Package> b = workbook::load_package_bytes(as_span(again.bytes));
+    ASSERT_TRUE(a.ok() && b.ok());
+    ASSERT_EQ(a.value().part_names(), b.value().part_names());
+    for (const std::string& part : a.value().part_names()) {
+        EXPECT_EQ(a.value().read_part(part).value(), b.value().read_part(part).value()) << part;
+    }
 }
 
 TEST(WriteWorkbook, LabelAndDescriptionCellsGetTheUniformLook) {
