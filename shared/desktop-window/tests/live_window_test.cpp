@@ -292,6 +292,34 @@ TEST(LiveWindow, ThePagesOwnCloseRequestEndsTheLoopLikeTheCloseButton) {
     fs::remove_all(data);
 }
 
+TEST(LiveWindow, APageWhoseProcessDiedComesBackAndTalksAgain) {
+    const fs::path data = fresh_folder("restart");
+    Result<DesktopWindow> created =
+        DesktopWindow::create(config_for(data), page("host.postMessage({ op: 'ready' });"));
+    ASSERT_TRUE(created.ok()) << created.error().text;
+    DesktopWindow window = std::move(created).value();
+    auto* view = WEBKIT_WEB_VIEW(view_of(window));
+    auto readies = [&](const Session& session) {
+        return std::count(session.messages.begin(), session.messages.end(), Json{{"op", "ready"}});
+    };
+    Session session{window, {}, {}};
+    session.steps = {
+        [&] { return readies(session) == 1; },
+        [&] {
+            webkit_web_view_terminate_web_process(view);
+            return true;
+        },
+        [&] { return readies(session) == 2; },
+        [&] {
+            gtk_window_close(GTK_WINDOW(window.main_window().native));
+            return true;
+        },
+    };
+    ASSERT_TRUE(session.run().ok());
+    ASSERT_FALSE(session.timed_out) << "stopped at step " << session.step;
+    fs::remove_all(data);
+}
+
 TEST(LiveWindow, CreationFailsWithATextWhenNoDataFolderCanBeMade) {
     const fs::path data = fresh_folder("nofolder");
     std::ofstream(data / "file") << "x";

@@ -114,9 +114,11 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
 }
 
 // A crashed page process would leave a blank window that cannot even be reloaded; the page
-// comes back fresh instead.
+// comes back fresh instead (its state died with the process). A process that cannot stay up
+// is not restarted for ever.
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer data) {
     State& state = state_of(data);
+    if (++state.page_restarts > 3) return;
     state.first_navigation = true;
     state.dropped = {++state.last_drop_id, {}};
     webkit_web_view_load_html(view, state.page_html.c_str(), std::string(page_address).c_str());

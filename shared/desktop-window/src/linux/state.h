@@ -23,6 +23,7 @@ struct DesktopWindow::State {
 
     std::string page_html;
     bool first_navigation = true;
+    int page_restarts = 0;
     bool close_requested = false;
     std::deque<std::string> messages;
 
