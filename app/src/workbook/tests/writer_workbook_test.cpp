@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -397,6 +400,69 @@ TEST(WriteWorkbook, RoundTripThroughTheReader) {
         EXPECT_EQ(got["original"], std::string(r["kind"]) + "[" + std::to_string(int(r["index"])) + "]");
     }
     EXPECT_EQ(back.size(), rows.size() - 2);
+}
+
+// Many rows at random places of the word-numbered template, kept apart so that no bit shares a
+// block with a byte or word and no block hides another: every one reads back as 2.2 promises.
+TEST(WriteWorkbook, RandomRowsRoundTrip) {
+    std::mt19937 random(20261220);
+    const std::pair<std::uint32_t, std::uint32_t> sheets[] = {{0, 128}, {512, 2048}, {6656, 2048}, {12800, 1024}};
+    const char* texts[] = {"Door open", "  lead and trail  ", "tab\there", "line\r\nbreak", "문 열림", "_x0041_", "x"};
+    auto text = [&] { return std::string(texts[random() % std::size(texts)]); };
+    Json rows = Json::array();
+    std::map<std::pair<std::string, std::uint32_t>, std::set<std::uint32_t>> used;  // direction, sheet -> 32-blocks
+    for (int i = 0; i < 400; ++i) {
+        const std::string direction = random() % 2 ? "Input" : "Output";
+        const auto& [first, count] = sheets[random() % std::size(sheets)];
+        const std::uint32_t block = (first + static_cast<std::uint32_t>(random() % count)) / 32;
+        if (!used[{direction, first}].insert(block).second) continue;
+        const std::uint32_t base = block * 32;
+        switch (random() % 3) {
+            case 0:  // bits anywhere in their own 32 addresses
+                for (std::uint32_t a = base; a < base + 32; a += 1 + random() % 9) {
+                    rows.push_back(row(direction + "Bit", a, text(), text()));
+                }
+                break;
+            case 1: {  // a word, once in a while a double one
+                const bool dword = random() % 4 == 0;
+                rows.push_back(row(direction + "Word", base / 16, text(), dword ? "2 words" : text()));
+                break;
+            }
+            default:  // bytes in both halves
+                rows.push_back(row(direction + "Byte", base / 8, text(), text()));
+                rows.push_back(row(direction + "Byte", base / 8 + 2, text(), ""));
+        }
+    }
+    for (std::uint32_t n = 0; n < 256; n += 1 + random() % 5) {
+        for (const char* kind : {"BVar", "RVar", "DVar"}) rows.push_back(row(kind, n, text(), text()));
+    }
+    Written written = write(rows);
+    ASSERT_TRUE(written.status.ok()) << written.status.error().text;
+    std::map<std::pair<std::string, std::uint32_t>, Json> back;
+    for (const Json& r : read_back(written.bytes)) back[{r["kind"], r["index"]}] = r;
+    auto words_of = [](const std::string& text) {
+        std::string out, word;
+        std::istringstream in(text);
+        while (in >> word) out += (out.empty() ? "" : "_") + word;
+        return out;
+    };
+    auto trimmed = [](std::string text) {
+        text.erase(0, text.find_first_not_of(" \t\r\n"));
+        text.erase(text.find_last_not_of(" \t\r\n") + 1);
+        return text;
+    };
+    std::size_t expected = 0;
+    for (const Json& r : rows) {
+        const std::string label = r["label"], desc = r["desc"];
+        if (words_of(label).empty() && trimmed(desc).empty()) continue;  // nothing to read
+        ++expected;
+        auto it = back.find({r["kind"], r["index"]});
+        ASSERT_NE(it, back.end()) << r.dump();
+        EXPECT_EQ(it->second["label"], words_of(label)) << r.dump();
+        EXPECT_EQ(it->second["desc"], trimmed(desc)) << r.dump();
+    }
+    // RVar 32 also stands beside the "R (Int32)" page titles, under the same key.
+    EXPECT_EQ(back.size(), expected);
 }
 
 }  // namespace
