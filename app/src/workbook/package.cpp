@@ -120,7 +120,8 @@ Result<Package> load_package_bytes(std::span<const std::uint8_t> bytes, const Pa
 }
 
 Result<Package> load_package_file(const std::string& path, const PackageLimits& limits) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking so that a pipe without a writer cannot hang the open; only regular files are read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return Error{"IoError: " + kestrel::system_error_text(errno)};
     struct FdCloser {
         int fd;
@@ -130,13 +131,14 @@ Result<Package> load_package_file(const std::string& path, const PackageLimits& 
     struct stat info {};
     if (::fstat(fd, &info) != 0) return Error{"IoError: " + kestrel::system_error_text(errno)};
     if (S_ISDIR(info.st_mode)) return Error{"IoError: " + kestrel::system_error_text(EISDIR)};
-    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > limits.max_file_bytes) {
+    if (!S_ISREG(info.st_mode)) return Error{"IoError: the path names a device or a pipe, not a file"};
+    if (static_cast<std::uint64_t>(info.st_size) > limits.max_file_bytes) {
         return zip_failure("the file is larger than " + mib(limits.max_file_bytes) +
                            ", far more than any I/O mapping workbook");
     }
 
     std::vector<std::uint8_t> bytes;
-    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     std::uint8_t chunk[1 << 16];
     for (;;) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "test_workbooks.h"
 #include "workbook/reader.h"
 
@@ -55,6 +57,12 @@ TEST_F(ReaderFiles, FileErrors) {
     EXPECT_EQ(rows.error().text, "IoError: No such file or directory (os error 2)");
 
     rows = read_workbook(dir_.string());
+    ASSERT_FALSE(rows.ok());
+    EXPECT_EQ(starts(rows.error().text, 9), "IoError: ");
+
+    const std::string pipe = (dir_ / "pipe.xlsx").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    rows = read_workbook(pipe);  // no writer: must not wait for one
     ASSERT_FALSE(rows.ok());
     EXPECT_EQ(starts(rows.error().text, 9), "IoError: ");
 
