@@ -27,7 +27,12 @@ public:
     FileDialogResult show_file_dialog(const FileDialogRequest& request) override {
         FileDialogRequest owned = request;
         owned.owner = window_.main_window();
-        return kestrel::show_file_dialog(owned);
+        FileDialogResult result = kestrel::show_file_dialog(owned);
+        // The dialog's own loop has used up the wake-ups of messages that arrived meanwhile; wake
+        // the window's loop once more so it delivers them now rather than at the next unrelated
+        // event.
+        window_.waker()();
+        return result;
     }
 
 private:

@@ -103,12 +103,13 @@ read_words() {
         awk -F'\t' 'NR > 1 && $12 != "" && $11 > 30 { printf "%d %d %d %d %s\n", $7/3, $8/3, $9/3, $10/3, $12 }'
 }
 
-# The centre "x y" of the first word on the window containing $1, below window row ${2:-0},
-# waiting up to 30 s for it to appear.
+# The centre "x y" of the first word on the window containing $1, between window rows ${2:-0}
+# and ${3:-100000}, waiting up to 30 s for it to appear.
 locate_word() {
-    local word="$1" below="${2:-0}" found=""
+    local word="$1" below="${2:-0}" above="${3:-100000}" found=""
     for _ in $(seq 30); do
-        found="$(read_words | awk -v w="$word" -v b="$below" 'index($5, w) && $2 >= b { print int($1 + $3 / 2), int($2 + $4 / 2); exit }')"
+        found="$(read_words | awk -v w="$word" -v b="$below" -v a="$above" \
+            'index($5, w) && $2 >= b && $2 <= a { print int($1 + $3 / 2), int($2 + $4 / 2); exit }')"
         [ -n "$found" ] && break
         sleep 1
     done
@@ -141,4 +142,8 @@ answer_file_chooser() {
     xdotool type --delay 15 "$2"
     sleep 0.3
     xdotool key Return
+    # While the chooser is up it holds the modal grab, and GTK drops a close request for the main
+    # window (as the system does for a window that owns a modal dialog).
+    for _ in $(seq 300); do xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0; sleep 0.1; done
+    fail "the file chooser \"$1\" did not close"
 }
