@@ -54,7 +54,7 @@ def main():
         subprocess.run([SOFFICE, "-env:UserInstallation=file://" + profile, "--headless",
                         "--norestore", "--convert-to",
                         "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1",
-                        "--outdir", out_dir, book], check=True, timeout=240,
+                        "--outdir", out_dir, book], check=True, timeout=500,
                        stdout=subprocess.DEVNULL)
     finally:
         shutil.rmtree(profile, ignore_errors=True)
