@@ -1,0 +1,69 @@
+"""Runs the conversion benchmark and the same workbook read and write with openpyxl, and prints
+both figures, their ratio and the peak memory of one run of each.
+
+  compare.py --bench BENCH --template WORD_TEMPLATE --openpyxl SCRIPT --work DIR [--repeat N]
+"""
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+
+
+def peak_kb(command):
+    """Runs the command under GNU time and returns its maximum resident set size in KiB."""
+    done = subprocess.run(["/usr/bin/time", "-v", *command], capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit(f"failed: {' '.join(command)}\n{done.stderr}")
+    match = re.search(r"Maximum resident set size \(kbytes\): (\d+)", done.stderr)
+    return int(match.group(1)), done.stdout
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bench", required=True)
+    parser.add_argument("--template", required=True)
+    parser.add_argument("--openpyxl", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--repeat", type=int, default=3)
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+
+    subprocess.run([args.bench, "--prepare", args.work], check=True)
+    done = subprocess.run([args.bench, "--benchmark_format=json", "--benchmark_min_time=1"],
+                          check=True, capture_output=True, text=True)
+    ours = {b["name"]: b["real_time"] / 1000.0 for b in json.loads(done.stdout)["benchmarks"]}
+
+    python = sys.executable
+    full = os.path.join(args.work, "full.xlsx")
+    rows = os.path.join(args.work, "rows.json")
+    out = os.path.join(args.work, "openpyxl-out.xlsx")
+    py_read = min(float(subprocess.run([python, args.openpyxl, "read", full], check=True,
+                                       capture_output=True, text=True).stdout)
+                  for _ in range(args.repeat))
+    py_write = min(float(subprocess.run([python, args.openpyxl, "write", args.template, rows, out],
+                                        check=True, capture_output=True, text=True).stdout)
+                   for _ in range(args.repeat))
+
+    our_read_kb, _ = peak_kb([args.bench, "--once", "read", args.work])
+    our_write_kb, _ = peak_kb([args.bench, "--once", "write", args.work])
+    py_read_kb, _ = peak_kb([python, args.openpyxl, "read", full])
+    py_write_kb, _ = peak_kb([python, args.openpyxl, "write", args.template, rows, out])
+
+    read, write = ours["BM_ReadWorkbook"], ours["BM_WriteWorkbook"]
+    print("Full word-numbered workbook: 10,496 I/O labels and 768 variables")
+    print(f"{'':34}{'ours':>12}{'openpyxl':>12}{'ratio':>9}")
+    print(f"{'workbook read (s)':34}{read:12.4f}{py_read:12.3f}{py_read / read:8.0f}x")
+    print(f"{'workbook write (s)':34}{write:12.4f}{py_write:12.3f}{py_write / write:8.0f}x")
+    print(f"{'Labels.jsn -> workbook (s)':34}{ours['BM_LabelFileToWorkbook']:12.4f}")
+    print(f"{'workbook -> Labels.jsn (s)':34}{ours['BM_WorkbookToLabelFile']:12.4f}")
+    print(f"{'peak memory, read (MiB)':34}{our_read_kb / 1024:12.1f}{py_read_kb / 1024:12.1f}"
+          f"{py_read_kb / our_read_kb:8.1f}x")
+    print(f"{'peak memory, write (MiB)':34}{our_write_kb / 1024:12.1f}{py_write_kb / 1024:12.1f}"
+          f"{py_write_kb / our_write_kb:8.1f}x")
+    print("Aims: read >= 60x, write >= 100x faster; peak memory under a third of openpyxl's.")
+
+
+if __name__ == "__main__":
+    main()
