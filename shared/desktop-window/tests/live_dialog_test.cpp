@@ -256,5 +256,54 @@ TEST(LiveDialog, EscapeCancelsEitherChooser) {
     }
 }
 
+// While a chooser is open the handler waits in it, and the chooser's own loop takes the wake-ups
+// of whatever arrives meanwhile. A message that came then is delivered once the chooser has
+// closed. (The window manager's close
+// request for the main window is dropped by GTK while the modal chooser holds the grab, as the
+// owner of a modal dialog ignores it on other systems too.)
+TEST(LiveDialog, AMessageThatCameWhileAChooserWasOpenIsDeliveredOnceItCloses) {
+    const fs::path data = fresh_folder("dialog-message");
+    Result<DesktopWindow> created = DesktopWindow::create(
+        config_for(data), page("host.addEventListener('message', () => host.postMessage({ op: 'during' }));"
+                               "host.postMessage({ op: 'ready' });"));
+    ASSERT_TRUE(created.ok()) << created.error().text;
+    DesktopWindow window = std::move(created).value();
+    std::optional<FileDialogResult> result;
+    bool chooser_closed = false;
+    bool delivered_after = false;
+    Session session{window, {}, {}};
+    session.on_message = [&](const Json& message) {
+        const std::string op = message.value("op", "");
+        if (op == "ready") {
+            FileDialogRequest request;
+            request.owner = window.main_window();
+            request.kind = DialogKind::Open;
+            result = show_file_dialog(request);
+            chooser_closed = true;
+        } else if (op == "during") {
+            delivered_after = chooser_closed;
+            gtk_window_close(GTK_WINDOW(window.main_window().native));
+        }
+    };
+    auto polls = std::make_shared<int>(0);
+    session.steps = {
+        wait_for(chooser),
+        [&] {
+            EXPECT_TRUE(window.post_json("{}").ok());
+            return true;
+        },
+        // The page's answer arrives within these polls, inside the chooser's loop.
+        [=] { return ++*polls > 25; },
+        // The last step: from here on only the loop itself can pick the message up.
+        press([] { plain_key(XK_Escape); }),
+    };
+    ASSERT_TRUE(session.run().ok());
+    ASSERT_FALSE(session.timed_out) << "stopped at step " << session.step;
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->outcome, FileDialogResult::Outcome::Cancelled);
+    EXPECT_TRUE(delivered_after);
+    fs::remove_all(data);
+}
+
 }  // namespace
 }  // namespace kestrel::live

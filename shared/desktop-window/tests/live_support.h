@@ -153,13 +153,17 @@ struct Session {
     std::vector<Json> messages;
     std::vector<FrameEvent::Kind> kinds;
     std::size_t step = 0;
+    bool polling = true;
     bool timed_out = false;
 
     Status run() {
         guint poll = g_timeout_add(20, [](gpointer data) -> gboolean {
             auto& self = *static_cast<Session*>(data);
             while (self.step < self.steps.size() && self.steps[self.step]()) ++self.step;
-            return G_SOURCE_CONTINUE;
+            // Once done, the polling stops, so that it cannot wake the loop for anything else.
+            if (self.step < self.steps.size()) return G_SOURCE_CONTINUE;
+            self.polling = false;
+            return G_SOURCE_REMOVE;
         }, this);
         guint deadline = g_timeout_add(deadline_ms, [](gpointer data) -> gboolean {
             auto& self = *static_cast<Session*>(data);
@@ -176,12 +180,13 @@ struct Session {
         // Removed however the loop ends, so that no timer outlives this session.
         struct Sources {
             guint poll, deadline;
+            bool& polling;
             bool& timed_out;
             ~Sources() {
-                g_source_remove(poll);
+                if (polling) g_source_remove(poll);
                 if (!timed_out) g_source_remove(deadline);
             }
-        } sources{poll, deadline, timed_out};
+        } sources{poll, deadline, polling, timed_out};
         return window.run([this](const FrameEvent& event) {
             kinds.push_back(event.kind);
             switch (event.kind) {

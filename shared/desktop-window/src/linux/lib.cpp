@@ -261,7 +261,10 @@ Status DesktopWindow::run(const FrameEventHandler& handler) {
     if (!state_) return Error{"the window has been released"};
     State& state = *state_;
     for (;;) {
-        g_main_context_iteration(nullptr, TRUE);
+        // A dialog's nested loop may have taken the wake-up of a close request or a message
+        // that came while it was open: then this turn must not wait for another event.
+        const bool waiting = state.close_requested || !state.messages.empty();
+        g_main_context_iteration(nullptr, !waiting);
         if (state.close_requested) {
             state.close_requested = false;
             if (!handler(FrameEvent{FrameEvent::Kind::CloseRequested, {}})) break;
