@@ -67,6 +67,36 @@ std::uint32_t append_copy(pugi::xml_node list, std::vector<pugi::xml_node>& node
     return static_cast<std::uint32_t>(nodes.size() - 1);
 }
 
+std::string record_text(pugi::xml_node node) {
+    struct Out : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, std::size_t size) override {
+            text.append(static_cast<const char*>(data), size);
+        }
+    } out;
+    node.print(out, "", pugi::format_raw);
+    return std::move(out.text);
+}
+
+void index_records(const std::vector<pugi::xml_node>& nodes, std::map<std::string, std::uint32_t>& by_text) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        by_text.emplace(record_text(nodes[i]), static_cast<std::uint32_t>(i));
+    }
+}
+
+// The record just appended as the last of the list, or the earlier one it equals (the new copy
+// then goes again).
+std::uint32_t shared_record(pugi::xml_node list, std::vector<pugi::xml_node>& nodes,
+                            std::map<std::string, std::uint32_t>& by_text) {
+    const auto [it, inserted] =
+        by_text.emplace(record_text(nodes.back()), static_cast<std::uint32_t>(nodes.size() - 1));
+    if (!inserted) {
+        list.remove_child(nodes.back());
+        nodes.pop_back();
+    }
+    return it->second;
+}
+
 void make_black(pugi::xml_node font, std::string_view prefix) {
     for (pugi::xml_node color : elements_named(font, "color")) font.remove_child(color);
     insert_child_in_order(font, "color", prefix, kFontOrder).append_attribute("rgb").set_value(kBlack);
@@ -92,6 +122,7 @@ std::uint32_t black_font(StyleEdit& edit, std::uint32_t font) {
         copy = static_cast<std::uint32_t>(edit.font_list.size() - 1);
     }
     make_black(edit.font_list[copy], edit.prefix);
+    copy = shared_record(edit.fonts, edit.font_list, edit.font_by_text);
     edit.black_fonts.emplace(font, copy);
     return copy;
 }
@@ -111,7 +142,7 @@ std::uint32_t default_black_font(StyleEdit& edit) {
     add("family", "val", "2");
     add("scheme", "val", "minor");
     edit.font_list.push_back(font);
-    edit.default_black_font = static_cast<std::uint32_t>(edit.font_list.size() - 1);
+    edit.default_black_font = shared_record(edit.fonts, edit.font_list, edit.font_by_text);
     return *edit.default_black_font;
 }
 
@@ -134,6 +165,7 @@ std::uint32_t thin_border(StyleEdit& edit, std::uint32_t border) {
         if (!edge) edge = insert_child_in_order(node, side, edit.prefix, kBorderOrder);
         set_attribute(edge, "style", "thin");
     }
+    copy = shared_record(edit.borders, edit.border_list, edit.border_by_text);
     edit.thin_borders.emplace(border, copy);
     return copy;
 }
@@ -155,6 +187,9 @@ Result<StyleEdit> open_style_edit(pugi::xml_document& doc, std::string_view part
     edit.font_list = elements_named(edit.fonts, "font");
     edit.border_list = elements_named(edit.borders, "border");
     edit.xf_list = elements_named(edit.cell_xfs, "xf");
+    index_records(edit.font_list, edit.font_by_text);
+    index_records(edit.border_list, edit.border_by_text);
+    index_records(edit.xf_list, edit.xf_by_text);
     return edit;
 }
 
@@ -176,7 +211,6 @@ std::uint32_t label_cell_style(StyleEdit& edit, std::optional<std::uint32_t> bas
         }
     }
     edit.xf_list.push_back(xf);
-    const std::uint32_t result = static_cast<std::uint32_t>(edit.xf_list.size() - 1);
 
     const std::uint32_t font =
         base ? black_font(edit, attribute_number(xf, "fontId")) : default_black_font(edit);
@@ -195,6 +229,8 @@ std::uint32_t label_cell_style(StyleEdit& edit, std::optional<std::uint32_t> bas
         set_attribute(xf, "borderId", std::to_string(border).c_str());
         set_attribute(xf, "applyBorder", "1");
     }
+    // Different records the cells started from can end up alike; they share one.
+    const std::uint32_t result = shared_record(edit.cell_xfs, edit.xf_list, edit.xf_by_text);
     edit.restyled.emplace(key, result);
     return result;
 }

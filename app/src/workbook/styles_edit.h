@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <vector>
@@ -26,6 +27,9 @@ struct StyleEdit {
     std::map<std::uint32_t, std::uint32_t> black_fonts;   // font -> its black copy
     std::map<std::uint32_t, std::uint32_t> thin_borders;  // border -> its thin copy
     std::optional<std::uint32_t> default_black_font;
+    // Every record of the three lists by its XML text, so that a changed copy identical to a
+    // record already there is not added twice.
+    std::map<std::string, std::uint32_t> font_by_text, border_by_text, xf_by_text;
 };
 
 // Fails when the document is not a style sheet.

@@ -219,21 +219,39 @@ TEST(StyleEdit, IdenticalResultsShareOneRecord) {
     Styles styles(kStyles);
     const std::uint32_t a = label_cell_style(styles.edit, 1, false, true);
     EXPECT_EQ(label_cell_style(styles.edit, 1, false, true), a);
-    const std::uint32_t wrapped = label_cell_style(styles.edit, 1, true, true);
+    // Record 1 wraps already, so turning wrap on changes nothing and gives the same record.
+    EXPECT_EQ(label_cell_style(styles.edit, 1, true, true), a);
     const std::uint32_t merged = label_cell_style(styles.edit, 1, false, false);
-    EXPECT_NE(wrapped, a);
+    const std::uint32_t plain = label_cell_style(styles.edit, 0, false, true);
+    const std::uint32_t wrapped = label_cell_style(styles.edit, 0, true, true);
     EXPECT_NE(merged, a);
-    // Both share the black copy of font 1 and, where bordered, the thin copy of border 1.
-    EXPECT_EQ(styles.nth("cellXfs", wrapped).attribute("fontId").as_uint(),
-              styles.nth("cellXfs", a).attribute("fontId").as_uint());
-    EXPECT_EQ(styles.nth("cellXfs", wrapped).attribute("borderId").as_uint(),
-              styles.nth("cellXfs", a).attribute("borderId").as_uint());
+    EXPECT_NE(wrapped, plain);
     EXPECT_STREQ(styles.nth("cellXfs", merged).attribute("borderId").value(), "1");
     EXPECT_STREQ(styles.nth("cellXfs", wrapped).child("alignment").attribute("wrapText").value(), "1");
+    // Both records from 0 share the black copy of font 0 and the thin copy of border 0.
+    EXPECT_EQ(styles.nth("cellXfs", wrapped).attribute("fontId").as_uint(),
+              styles.nth("cellXfs", plain).attribute("fontId").as_uint());
+    EXPECT_EQ(styles.nth("cellXfs", wrapped).attribute("borderId").as_uint(),
+              styles.nth("cellXfs", plain).attribute("borderId").as_uint());
     finish_style_edit(styles.edit);
-    EXPECT_STREQ(styles.list("fonts").attribute("count").value(), "3");
-    EXPECT_STREQ(styles.list("borders").attribute("count").value(), "3");
-    EXPECT_STREQ(styles.list("cellXfs").attribute("count").value(), "5");
+    EXPECT_STREQ(styles.list("fonts").attribute("count").value(), "4");
+    EXPECT_STREQ(styles.list("borders").attribute("count").value(), "4");
+    EXPECT_STREQ(styles.list("cellXfs").attribute("count").value(), "6");
+}
+
+TEST(StyleEdit, ACopyEqualToAnExistingRecordIsNotAdded) {
+    // Record 1 is already what a label cell needs.
+    Styles styles(
+        R"(<fonts count="1"><font><sz val="11"/><color rgb="FF000000"/></font></fonts>)"
+        R"(<borders count="1"><border><left style="thin"/><right style="thin"/><top style="thin"/><bottom style="thin"/></border></borders>)"
+        R"(<cellXfs count="2"><xf numFmtId="0" fontId="0" borderId="0"/>)"
+        R"(<xf numFmtId="0" fontId="0" borderId="0" applyFont="1" applyAlignment="1" applyBorder="1"><alignment horizontal="left" vertical="center"/></xf></cellXfs>)");
+    EXPECT_EQ(label_cell_style(styles.edit, 0, false, true), 1u);
+    EXPECT_EQ(label_cell_style(styles.edit, 1, false, true), 1u);
+    finish_style_edit(styles.edit);
+    EXPECT_STREQ(styles.list("fonts").attribute("count").value(), "1");
+    EXPECT_STREQ(styles.list("borders").attribute("count").value(), "1");
+    EXPECT_STREQ(styles.list("cellXfs").attribute("count").value(), "2");
 }
 
 TEST(StyleEdit, CellWithoutFormatGetsTheDefaultFont) {
