@@ -39,7 +39,7 @@ struct DesktopWindow::State {
 // Wakes the UI thread's loop from any thread.
 void wake_loop();
 
-// Queues something for the loop and makes sure it runs a turn for it.
+// Sets the close-requested flag (the close button, the page, the window manager) and wakes the loop.
 void request_close(DesktopWindow::State& state);
 
 }  // namespace kestrel
