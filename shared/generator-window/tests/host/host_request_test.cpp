@@ -1,0 +1,45 @@
+#include "generator-window/host_request.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrel {
+namespace {
+
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+TEST(ValidUtf8, KeepsValidTextAndReplacesEachBadSequence) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain /tmp/Labels.jsn", "plain /tmp/Labels.jsn"},
+        {"한국어 中文 Tiếng Việt \xF0\x9F\x98\x80", "한국어 中文 Tiếng Việt \xF0\x9F\x98\x80"},
+        {"caf\xE9", "caf" + kReplacement},                              // Latin-1 byte
+        {"\xC0\xAF", kReplacement + kReplacement},                      // overlong lead byte
+        {"\xE0\x80\xAF", kReplacement + kReplacement + kReplacement},   // overlong three-byte form
+        {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement},   // a UTF-16 surrogate
+        {"\xF4\x90\x80\x80", kReplacement + kReplacement + kReplacement + kReplacement},  // above U+10FFFF
+        {"\xE2\x82", kReplacement},                                     // truncated at the end
+        {"\xE2\x82x", kReplacement + "x"},                              // truncated before a letter
+        {"\x80\xBF", kReplacement + kReplacement},                      // lone continuation bytes
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(valid_utf8(input), expected) << input;
+}
+
+TEST(Replies, HaveTheirExactShapes) {
+    EXPECT_EQ(kCancelledReply, R"({"cancelled":true})");
+    EXPECT_EQ(save_reply("/home/u/My \"labels\"\\x.jsn"), R"({"data":{"path":"/home/u/My \"labels\"\\x.jsn"}})");
+    EXPECT_EQ(error_reply("Invalid Labels.jsn"), R"({"error":"Invalid Labels.jsn"})");
+    EXPECT_EQ(open_reply(Json::array(), "/a.jsn"), R"({"data":{"rows":[],"path":"/a.jsn"}})");
+    // Rows pass through untouched, members the host does not know included, in their order.
+    Json rows = Json::parse(R"([{"z":1,"kind":"DVar","selected":true,"extra":{"b":2,"a":1}}])");
+    EXPECT_EQ(open_reply(rows, "p"), R"({"data":{"rows":[{"z":1,"kind":"DVar","selected":true,"extra":{"b":2,"a":1}}],"path":"p"}})");
+}
+
+TEST(ParseHostRequest, KeepsTheWholeMessageForTheGenerator) {
+    auto request = parse_host_request(R"({"op":"save","ext":"jsn","format":"64_Byte","rows":[{"kind":"BVar"}],"x":1})");
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->op, RequestOp::Save);
+    EXPECT_EQ(request->message.dump(), R"({"op":"save","ext":"jsn","format":"64_Byte","rows":[{"kind":"BVar"}],"x":1})");
+}
+
+}  // namespace
+}  // namespace kestrel
