@@ -19,6 +19,12 @@ start_and_capture korean
 geometry="$(xwininfo -id "$window")"
 grep -q 'Width: 970' <<<"$geometry" || fail "client width is not 970: $geometry"
 grep -q 'Height: 650' <<<"$geometry" || fail "client height is not 650: $geometry"
+# The window's icon list: every size of the icon file, largest first.
+icon_sizes="$(xprop -len 2000000 -id "$window" -notype 32c _NET_WM_ICON | sed 's/^_NET_WM_ICON = //' | tr -d ' ' |
+    tr ',' '\n' | awk '{ a[NR - 1] = $1 } END { i = 0; while (i + 1 < NR) { printf "%s ", a[i]; i += 2 + a[i] * a[i + 1] } }')"
+[ "$icon_sizes" = "256 128 96 80 72 64 56 48 40 36 32 28 24 20 16 " ] || fail "window icon sizes: $icon_sizes"
+xprop -id "$window" WM_CLASS | grep -q '"Kestrel_Label_Gen", "Kestrel_Label_Gen"' ||
+    fail "the window class does not match the menu entry's StartupWMClass: $(xprop -id "$window" WM_CLASS)"
 korean="$(read_captions korean)"
 echo "first start reads: $korean"
 grep -q 'Korean' <<<"$korean" || fail "the first start does not show Korean in the language picker"
