@@ -16,7 +16,7 @@ std::string ascii_lowered(std::string_view text) {
 std::optional<std::uint32_t> number_at(const SheetCells& sheet, std::uint32_t col, std::uint32_t row) {
     const CellValue* value = sheet.find(CellRef{col, row});
     if (!value) return std::nullopt;
-    return cell_number(cell_text(*value));
+    return cell_number(*value);
 }
 }  // namespace
 
@@ -35,13 +35,18 @@ bool is_memory_sheet(std::string_view name) {
     return classify_sheet(name) == SheetClass::Io && ascii_lowered(name).find("io_memory") != std::string::npos;
 }
 
-std::optional<std::uint32_t> input_address(const SheetCells& sheet, std::uint32_t row, bool memory_sheet) {
-    const auto input = number_at(sheet, kIoColumnPairs[0].address_col, row);
+std::optional<std::uint32_t> input_address(const CellValue* column_e, const CellValue* column_l, bool memory_sheet) {
+    const auto input = column_e ? cell_number(*column_e) : std::nullopt;
     if (!input || !memory_sheet || *input < 18001 || *input > 19023) return input;
     // Memory sheets list 18001.. in column E for the same bits that column L lists as 12801..
-    const auto output = number_at(sheet, kIoColumnPairs[1].address_col, row);
+    const auto output = column_l ? cell_number(*column_l) : std::nullopt;
     if (output && *output == *input - 5200) return *output;
     return input;
+}
+
+std::optional<std::uint32_t> input_address(const SheetCells& sheet, std::uint32_t row, bool memory_sheet) {
+    return input_address(sheet.find(CellRef{kIoColumnPairs[0].address_col, row}),
+                         sheet.find(CellRef{kIoColumnPairs[1].address_col, row}), memory_sheet);
 }
 
 std::optional<std::uint32_t> output_address(const SheetCells& sheet, std::uint32_t row) {

@@ -53,6 +53,8 @@ inline constexpr std::uint32_t kFirstVariableRow = 3;
 // The cell number of column E; on a memory sheet, a value of 18001..19023 whose column L holds
 // that value minus 5200 reads as the column L value.
 std::optional<std::uint32_t> input_address(const SheetCells& sheet, std::uint32_t row, bool memory_sheet);
+// The same rule on the stored values of one row's columns E and L (nullptr for no value).
+std::optional<std::uint32_t> input_address(const CellValue* column_e, const CellValue* column_l, bool memory_sheet);
 // The cell number of column L.
 std::optional<std::uint32_t> output_address(const SheetCells& sheet, std::uint32_t row);
 

@@ -1,10 +1,13 @@
 #include "workbook/reader.h"
 
+#include <algorithm>
 #include <array>
-#include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "workbook/cells.h"
 #include "workbook/layout.h"
@@ -30,20 +33,21 @@ constexpr std::size_t rank_of(std::string_view kind) {
     return kKindsByIdentifier.size();
 }
 
-struct CollectedLabel {
-    std::string label;
+// Labels in visiting order; collect() folds them into one row per key. A sorted list instead of
+// a map: thousands of labels, each added once in the common case.
+struct AddedLabel {
+    std::uint64_t key;  // the kind's rank in the high bits, the index in the low 32 bits
+    std::string label;  // words joined, or empty
     std::string desc;
 };
-
-// Key: the kind's rank in the high bits, the index in the low 32 bits.
-using CollectedLabels = std::map<std::uint64_t, CollectedLabel>;
+using CollectedLabels = std::vector<AddedLabel>;
 
 void add_label(CollectedLabels& labels, std::size_t kind_rank, std::uint32_t index, std::string_view label_text,
                std::string_view desc_text) {
     if (label_text.empty() && desc_text.empty()) return;
-    CollectedLabel& label = labels[(static_cast<std::uint64_t>(kind_rank) << 32) | index];
-    if (!label_text.empty()) label.label = workbook::utf8::join_words(label_text);
-    if (!desc_text.empty()) label.desc = std::string(desc_text);
+    labels.push_back(AddedLabel{(static_cast<std::uint64_t>(kind_rank) << 32) | index,
+                                label_text.empty() ? std::string() : workbook::utf8::join_words(label_text),
+                                std::string(desc_text)});
 }
 
 // The same row as make_row gives, built without growing its member list five times: a workbook
@@ -82,8 +86,7 @@ std::uint32_t merge_span(const MergeSpans& spans, CellRef ref) {
 
 // The cell text without white space at its ends; storage holds texts that the cell does not
 // store as such (numbers, booleans).
-std::string_view trimmed_text(const SheetCells& sheet, std::uint32_t col, std::uint32_t row, std::string& storage) {
-    const workbook::CellValue* value = sheet.find(CellRef{col, row});
+std::string_view trimmed_text(const workbook::CellValue* value, std::string& storage) {
     if (!value) return {};
     if (value->kind == workbook::CellValueKind::Text || value->kind == workbook::CellValueKind::Error) {
         return workbook::utf8::trim(value->text);
@@ -92,21 +95,33 @@ std::string_view trimmed_text(const SheetCells& sheet, std::uint32_t col, std::u
     return workbook::utf8::trim(storage);
 }
 
+using RowCells = std::span<const workbook::Cell>;
+
+// The value in this column of one row's cells (a handful after filtering).
+const workbook::CellValue* in_row(RowCells row, std::uint32_t col) {
+    for (const auto& cell : row) {
+        if (cell.ref.col == col) return &cell.value;
+    }
+    return nullptr;
+}
+
 constexpr std::size_t kInputBit = rank_of("InputBit");
 constexpr std::size_t kOutputBit = rank_of("OutputBit");
 static_assert(kKindsByIdentifier[kInputBit + 1] == "InputByte" && kKindsByIdentifier[kInputBit + 2] == "InputWord");
 static_assert(kKindsByIdentifier[kOutputBit + 1] == "OutputByte" && kKindsByIdentifier[kOutputBit + 2] == "OutputWord");
 
-// Calls visit(row) for every row from first_row up to the highest row that holds a value, in
+// Calls visit(row, cells of that row) for every row from first_row on that holds a value, in
 // order. Rows without values add nothing, and skipping them keeps the work proportional to the
 // cells a file holds, not to the row numbers it claims.
 template <class Visit>
 void for_each_row_with_values(const SheetCells& sheet, std::uint32_t first_row, Visit visit) {
-    std::uint32_t previous = 0;
-    for (const auto& cell : sheet.cells) {
-        if (cell.ref.row < first_row || cell.ref.row == previous) continue;
-        previous = cell.ref.row;
-        visit(cell.ref.row);
+    const auto& cells = sheet.cells;
+    std::size_t begin = 0;
+    while (begin < cells.size()) {
+        std::size_t end = begin + 1;
+        while (end < cells.size() && cells[end].ref.row == cells[begin].ref.row) ++end;
+        if (cells[begin].ref.row >= first_row) visit(cells[begin].ref.row, RowCells(cells.data() + begin, end - begin));
+        begin = end;
     }
 }
 
@@ -114,13 +129,21 @@ void read_io_sheet(const SheetCells& sheet, bool memory_sheet, CollectedLabels& 
     const MergeSpans spans = merge_spans(sheet);
     std::string label_storage;
     std::string desc_storage;
-    for_each_row_with_values(sheet, 1, [&](std::uint32_t row) {
-        for (const auto& pair : workbook::kIoColumnPairs) {
-            const auto address = pair.direction == "Input" ? workbook::input_address(sheet, row, memory_sheet)
-                                                           : workbook::output_address(sheet, row);
+    const auto& input = workbook::kIoColumnPairs[0];
+    const auto& output = workbook::kIoColumnPairs[1];
+    for_each_row_with_values(sheet, 1, [&](std::uint32_t row, RowCells cells) {
+        const workbook::CellValue* column_e = in_row(cells, input.address_col);
+        const workbook::CellValue* column_l = in_row(cells, output.address_col);
+        const std::optional<std::uint32_t> addresses[2] = {
+            workbook::input_address(column_e, column_l, memory_sheet),
+            column_l ? workbook::cell_number(*column_l) : std::nullopt,
+        };
+        for (std::size_t p = 0; p < 2; ++p) {
+            const auto& pair = workbook::kIoColumnPairs[p];
+            const auto& address = addresses[p];
             if (!address) continue;
-            const std::uint32_t span = merge_span(spans, CellRef{pair.label_col, row});
-            std::size_t kind = pair.direction == "Input" ? kInputBit : kOutputBit;
+            const std::uint32_t span = spans.empty() ? 1 : merge_span(spans, CellRef{pair.label_col, row});
+            std::size_t kind = p == 0 ? kInputBit : kOutputBit;
             std::uint32_t index = *address;
             if (span > 8) {
                 kind += 2;  // ...Word
@@ -129,8 +152,8 @@ void read_io_sheet(const SheetCells& sheet, bool memory_sheet, CollectedLabels& 
                 kind += 1;  // ...Byte
                 index = *address / 8;
             }
-            add_label(labels, kind, index, trimmed_text(sheet, pair.label_col, row, label_storage),
-                      trimmed_text(sheet, pair.desc_col, row, desc_storage));
+            add_label(labels, kind, index, trimmed_text(in_row(cells, pair.label_col), label_storage),
+                      trimmed_text(in_row(cells, pair.desc_col), desc_storage));
         }
     });
 }
@@ -138,17 +161,39 @@ void read_io_sheet(const SheetCells& sheet, bool memory_sheet, CollectedLabels& 
 void read_variable_sheet(const SheetCells& sheet, CollectedLabels& labels) {
     std::string label_storage;
     std::string desc_storage;
-    for_each_row_with_values(sheet, workbook::kFirstVariableRow, [&](std::uint32_t row) {
+    for_each_row_with_values(sheet, workbook::kFirstVariableRow, [&](std::uint32_t, RowCells cells) {
         for (const auto& block : workbook::kVariableBlocks) {
-            const workbook::CellValue* number_cell = sheet.find(CellRef{block.number_col, row});
+            const workbook::CellValue* number_cell = in_row(cells, block.number_col);
             if (!number_cell) continue;
             const auto number = workbook::cell_number(*number_cell);
             if (!number) continue;
             add_label(labels, rank_of(kind_id(block.kind)), *number,
-                      trimmed_text(sheet, block.label_col, row, label_storage),
-                      trimmed_text(sheet, block.desc_col, row, desc_storage));
+                      trimmed_text(in_row(cells, block.label_col), label_storage),
+                      trimmed_text(in_row(cells, block.desc_col), desc_storage));
         }
     });
+}
+
+// One row per key in key order: for each key, the last non-empty label and description added.
+Json collected_rows(CollectedLabels& labels) {
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](const AddedLabel& a, const AddedLabel& b) { return a.key < b.key; });
+    Json rows = Json::array();
+    rows.get_ref<Json::array_t&>().reserve(labels.size());
+    for (std::size_t begin = 0; begin < labels.size();) {
+        std::size_t end = begin;
+        std::string label;
+        std::string desc;
+        for (; end < labels.size() && labels[end].key == labels[begin].key; ++end) {
+            if (!labels[end].label.empty()) label = std::move(labels[end].label);
+            if (!labels[end].desc.empty()) desc = std::move(labels[end].desc);
+        }
+        const std::uint64_t key = labels[begin].key;
+        rows.push_back(label_row(kKindsByIdentifier[key >> 32], static_cast<std::uint32_t>(key), std::move(label),
+                                 std::move(desc)));
+        begin = end;
+    }
+    return rows;
 }
 
 // The columns each sheet class reads; other cells are only checked.
@@ -194,14 +239,7 @@ Result<Json> read_labels(const workbook::Package& package) {
             case workbook::SheetClass::Ignored: break;
         }
     }
-    Json rows = Json::array();
-    rows.get_ref<Json::array_t&>().reserve(labels.size());
-    for (auto& [key, label] : labels) {
-        const std::string_view kind = kKindsByIdentifier[key >> 32];
-        const auto index = static_cast<std::uint32_t>(key);
-        rows.push_back(label_row(kind, index, std::move(label.label), std::move(label.desc)));
-    }
-    return rows;
+    return collected_rows(labels);
 }
 
 Result<Json> read_workbook_bytes(std::span<const std::uint8_t> bytes, const workbook::PackageLimits& limits) {
