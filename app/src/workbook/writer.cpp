@@ -18,6 +18,7 @@
 #include "workbook/writer_plan.h"
 #include "workbook/writer_rows.h"
 #include "workbook/writer_sheet_edit.h"
+#include "workbook/writer_sheet_scan.h"
 #include "workbook/writer_sheet_split.h"
 
 namespace kestrel {
@@ -30,116 +31,6 @@ using writer::NumberWrite;
 
 constexpr std::string_view kRowHeight = "18";
 constexpr std::uint32_t kFirstDataRow = 3;
-constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
-
-Error xml_failure(std::string_view part, const std::string& what) {
-    return Error{"XmlError: " + std::string(part) + " " + what};
-}
-
-// Whether a piece of sheet data is a row element ("<row", "<x:row").
-bool is_row_piece(std::string_view piece) {
-    if (piece.size() < 4 || piece[0] != '<') return false;
-    std::size_t end = 1;
-    while (end < piece.size() && piece[end] != ' ' && piece[end] != '>' && piece[end] != '/' &&
-           piece[end] != '\t' && piece[end] != '\r' && piece[end] != '\n') {
-        ++end;
-    }
-    std::string_view name = piece.substr(1, end - 1);
-    if (const std::size_t colon = name.find(':'); colon != std::string_view::npos) {
-        name.remove_prefix(colon + 1);
-    }
-    return name == "row";
-}
-
-Result<pugi::xml_node> parse_row(pugi::xml_document& doc, std::string_view piece, std::string_view part) {
-    if (!doc.load_buffer(piece.data(), piece.size(), kParseOptions, pugi::encoding_utf8)) {
-        return xml_failure(part, "is not well-formed XML");
-    }
-    return doc.document_element();
-}
-
-// What the sheet holds before anything is written: its rows, highest row and the cell numbers
-// of the columns that place labels.
-struct SheetScan {
-    std::vector<std::uint32_t> row_numbers;  // by piece; 0 for pieces that are no row
-    std::uint32_t highest = 0;
-    std::vector<ColumnNumbers> numbers;  // by wanted column, then row
-};
-
-// Plain numbers and shared strings, all that the templates hold in these columns, are read
-// directly; a cell of any other type goes through the reader's cell reading, so both sides
-// always agree on what a cell's number is.
-Result<std::optional<std::uint32_t>> number_of(pugi::xml_node cell, std::string_view piece,
-                                                const workbook::SharedStrings& strings,
-                                                std::string_view part, std::uint32_t column) {
-    const std::string_view type = cell.attribute("t").value();
-    pugi::xml_node v = workbook::child_element(cell, "v");
-    if (!v && type != "inlineStr") return std::optional<std::uint32_t>{};
-    const std::string_view raw = v.text().get();
-    if ((type.empty() || type == "n") && !raw.empty() &&
-        raw.find_first_not_of("0123456789") == std::string_view::npos) {
-        return workbook::cell_number(raw);
-    }
-    if (type == "s") {
-        std::size_t index = 0;
-        auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), index);
-        if (ec == std::errc() && end == raw.data() + raw.size() && index < strings.items.size()) {
-            return workbook::cell_number(strings.items[index]);
-        }
-    }
-    pugi::xml_document wrapper;
-    const std::string text = "<worksheet><sheetData>" + std::string(piece) + "</sheetData></worksheet>";
-    if (!wrapper.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8)) {
-        return xml_failure(part, "is not well-formed XML");
-    }
-    Result<workbook::SheetCells> cells = workbook::read_sheet_cells(wrapper, strings, part);
-    if (!cells) return cells.error();
-    for (const workbook::Cell& found : cells.value().cells) {
-        if (found.ref.col == column) return workbook::cell_number(workbook::cell_text(found.value));
-    }
-    return std::optional<std::uint32_t>{};
-}
-
-Result<SheetScan> scan_sheet(const writer::SplitSheet& sheet, const workbook::SharedStrings& strings,
-                             std::string_view part, const std::vector<std::uint32_t>& columns) {
-    SheetScan scan;
-    scan.row_numbers.assign(sheet.pieces.size(), 0);
-    scan.numbers.assign(columns.size(), ColumnNumbers{});
-    pugi::xml_document doc;
-    std::uint32_t previous = 0;
-    for (std::size_t i = 0; i < sheet.pieces.size(); ++i) {
-        const std::string_view piece = sheet.pieces[i];
-        if (!is_row_piece(piece)) continue;
-        Result<pugi::xml_node> row = parse_row(doc, piece, part);
-        if (!row) return row.error();
-        // Rows may leave out their number; they then follow the row before.
-        std::uint32_t number = previous + 1;
-        if (pugi::xml_attribute r = row.value().attribute("r")) {
-            std::string_view text = r.value();
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-            if (ec != std::errc() || end != text.data() + text.size()) number = 0;
-        }
-        if (number == 0 || number > workbook::kMaxRow) return xml_failure(part, "has a row outside the sheet");
-        previous = number;
-        scan.row_numbers[i] = number;
-        Result<writer::RowEdit> cells = writer::open_row_edit(row.value(), number, sheet.prefix);
-        if (!cells) return cells.error();
-        if (cells.value().cells.empty()) continue;
-        scan.highest = std::max(scan.highest, number);
-        for (const auto& [column, cell] : cells.value().cells) {
-            const auto wanted = std::find(columns.begin(), columns.end(), column);
-            if (wanted == columns.end()) continue;
-            Result<std::optional<std::uint32_t>> value =
-                number_of(cell, piece, strings, part, column);
-            if (!value) return value.error();
-            ColumnNumbers& target = scan.numbers[static_cast<std::size_t>(wanted - columns.begin())];
-            if (target.size() <= number) target.resize(number + 1);
-            target[number] = value.value();
-        }
-    }
-    for (ColumnNumbers& column : scan.numbers) column.resize(static_cast<std::size_t>(scan.highest) + 1);
-    return scan;
-}
 
 // Everything that changes in the rows of one sheet, by row number.
 struct RowChanges {
@@ -184,7 +75,7 @@ void plan_pair(RowChanges& changes, pugi::xml_node worksheet, std::string_view p
         writer::plan_merge_changes(writer::merged_ranges(worksheet), plan.records, pair.address_col));
 }
 
-RowChanges plan_io_sheet(writer::SplitSheet& sheet, SheetScan& scan, bool memory_sheet,
+RowChanges plan_io_sheet(writer::SplitSheet& sheet, writer::SheetScan& scan, bool memory_sheet,
                          const writer::LabelGroups& groups) {
     RowChanges changes(scan.highest);
     pugi::xml_node worksheet = sheet.skeleton.document_element();
@@ -203,7 +94,7 @@ RowChanges plan_io_sheet(writer::SplitSheet& sheet, SheetScan& scan, bool memory
     return changes;
 }
 
-RowChanges plan_variable_sheet(writer::SplitSheet& sheet, SheetScan& scan,
+RowChanges plan_variable_sheet(writer::SplitSheet& sheet, writer::SheetScan& scan,
                                const writer::LabelGroups& groups) {
     RowChanges changes(scan.highest);
     if (scan.highest < kFirstDataRow) return changes;
@@ -245,7 +136,7 @@ void edit_row(writer::RowEdit& row, const RowChanges& changes, writer::StyleEdit
 }
 
 // The sheet's rows with every change applied, rows 3 to the highest created where missing.
-Result<std::string> rewritten_rows(const writer::SplitSheet& sheet, const SheetScan& scan,
+Result<std::string> rewritten_rows(const writer::SplitSheet& sheet, const writer::SheetScan& scan,
                                    const RowChanges& changes, writer::StyleEdit& styles,
                                    std::string_view part, std::uint32_t& last_column_created) {
     std::string out;
@@ -278,7 +169,7 @@ Result<std::string> rewritten_rows(const writer::SplitSheet& sheet, const SheetS
             continue;
         }
         create_until(number - 1);
-        Result<pugi::xml_node> row = parse_row(doc, sheet.pieces[i], part);
+        Result<pugi::xml_node> row = writer::parse_row(doc, sheet.pieces[i], part);
         if (!row) return row.error();
         Result<writer::RowEdit> edit = writer::open_row_edit(row.value(), number, sheet.prefix);
         if (!edit) return edit.error();
@@ -314,7 +205,7 @@ Status fill_sheet(workbook::Package& package, const workbook::SheetEntry& entry,
         io ? std::vector<std::uint32_t>{workbook::kIoColumnPairs[0].address_col,
                                         workbook::kIoColumnPairs[1].address_col}
            : variable_number_columns();
-    Result<SheetScan> scan = scan_sheet(sheet, strings, entry.part, columns);
+    Result<writer::SheetScan> scan = writer::scan_sheet(sheet, strings, entry.part, columns);
     if (!scan) return scan.error();
 
     const RowChanges changes = io ? plan_io_sheet(sheet, scan.value(), workbook::is_memory_sheet(entry.name), groups)
