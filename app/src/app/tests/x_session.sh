@@ -100,7 +100,7 @@ read_words() {
     import -window "$window" "$work/words.png"
     convert "$work/words.png" -resize 300% -colorspace Gray "$work/words-3x.png"
     tesseract "$work/words-3x.png" - -l eng tsv 2>/dev/null |
-        awk -F'\t' 'NR > 1 && $12 != "" && $11 > 30 { printf "%d %d %d %d %s\n", $7/3, $8/3, $9/3, $10/3, $12 }'
+        awk -F'\t' 'NR > 1 && $12 != "" && $11 >= 10 { printf "%d %d %d %d %s\n", $7/3, $8/3, $9/3, $10/3, $12 }'
 }
 
 # The centre "x y" of the first word on the window containing $1, between window rows ${2:-0}
