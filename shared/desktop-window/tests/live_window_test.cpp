@@ -320,6 +320,38 @@ TEST(LiveWindow, APageWhoseProcessDiedComesBackAndTalksAgain) {
     fs::remove_all(data);
 }
 
+// The message handler cannot tell frames apart, so the sender check relies on no other document
+// ever loading inside the page: a frame's navigation meets the navigation guard too. The page has
+// no content policy here, so that only the guard stands in the way.
+TEST(LiveWindow, AFrameCannotLoadAnotherDocumentThatCouldPostToTheHost) {
+    const fs::path data = fresh_folder("frame-guard");
+    const std::string html = R"(<!doctype html><body><script>
+const frame = document.createElement('iframe');
+frame.src = "data:text/html,<script>window.webkit.messageHandlers.kestrelHost.postMessage(" +
+            "JSON.stringify(['{\x22op\x22:\x22from-frame\x22}', null]));</scr" + "ipt>";
+document.body.appendChild(frame);
+window.chrome.webview.postMessage({ op: 'ready' });
+</script></body>)";
+    Result<DesktopWindow> created = DesktopWindow::create(config_for(data), html);
+    ASSERT_TRUE(created.ok()) << created.error().text;
+    DesktopWindow window = std::move(created).value();
+    Session session{window, {}, {}};
+    auto polls = std::make_shared<int>(0);
+    session.steps = {
+        [&] { return session.received("ready"); },
+        // Long enough for a frame of this size to load and run many times over.
+        [=] { return ++*polls > 50; },
+        [&] {
+            gtk_window_close(GTK_WINDOW(window.main_window().native));
+            return true;
+        },
+    };
+    ASSERT_TRUE(session.run().ok());
+    ASSERT_FALSE(session.timed_out) << "stopped at step " << session.step;
+    EXPECT_FALSE(session.received("from-frame"));
+    fs::remove_all(data);
+}
+
 TEST(LiveWindow, CreationFailsWithATextWhenNoDataFolderCanBeMade) {
     const fs::path data = fresh_folder("nofolder");
     std::ofstream(data / "file") << "x";
