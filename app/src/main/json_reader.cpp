@@ -470,6 +470,10 @@ bool is_valid_utf8(std::string_view text) {
 
 Result<Json> parse_json(std::string_view text) {
     if (!is_valid_utf8(text)) return Error{std::string(texts::kInvalidUtf8)};
+    return parse_valid_utf8_json(text);
+}
+
+Result<Json> parse_valid_utf8_json(std::string_view text) {
     Parser parser(text);
     Json value;
     try {

@@ -18,6 +18,9 @@ inline constexpr int kMaxJsonDepth = 127;
 // Objects keep their members in text order; of two equal names the later value counts.
 Result<Json> parse_json(std::string_view text);
 
+// The same, for text already known to be valid UTF-8.
+Result<Json> parse_valid_utf8_json(std::string_view text);
+
 bool is_valid_utf8(std::string_view text);
 
 }  // namespace kestrel

@@ -71,7 +71,7 @@ const Json& member_or_null(const Json& row, const char* name) {
 Result<Json> parse_label_file(std::string_view bytes) {
     if (!is_valid_utf8(bytes)) return Error{std::string(texts::kInvalidUtf8)};
     while (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-    Result<Json> parsed = parse_json(bytes);
+    Result<Json> parsed = parse_valid_utf8_json(bytes);
     if (!parsed) return parsed.error();
     Json& top = parsed.value();
 
@@ -82,6 +82,15 @@ Result<Json> parse_label_file(std::string_view bytes) {
     if (!any_group) return Error{std::string(texts::kInvalidLabelsJsn)};
 
     Json rows = Json::array();
+    std::size_t total = 0;
+    for (LabelKind kind : kKindOrder) {
+        auto group = top.find(std::string(group_name(kind)));
+        if (group != top.end() && group->is_object()) {
+            auto array = group->find("LabelsArray");
+            if (array != group->end() && array->is_array()) total += array->size();
+        }
+    }
+    rows.get_ref<Json::array_t&>().reserve(total);
     for (LabelKind kind : kKindOrder) {
         auto group = top.find(std::string(group_name(kind)));
         if (group == top.end()) continue;

@@ -29,12 +29,15 @@ std::optional<LabelKind> kind_from_id(std::string_view id) {
 
 Json make_row(std::string_view kind, std::uint64_t index, std::string label, std::string desc,
               std::string original) {
+    // Built member by member at the end, without looking names up: readers make one per label.
     Json row = Json::object();
-    row["kind"] = std::string(kind);
-    row["index"] = index;
-    row["label"] = std::move(label);
-    row["desc"] = std::move(desc);
-    row["original"] = std::move(original);
+    auto& members = row.get_ref<Json::object_t&>();
+    members.reserve(5);
+    members.emplace_back("kind", std::string(kind));
+    members.emplace_back("index", index);
+    members.emplace_back("label", std::move(label));
+    members.emplace_back("desc", std::move(desc));
+    members.emplace_back("original", std::move(original));
     return row;
 }
 
