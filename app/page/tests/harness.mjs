@@ -6,6 +6,7 @@
 //   KESTREL_PAGE_TOOL  the tool that writes the page for another language: TOOL LANG OUT
 //   KESTREL_TEST_OUT   folder for the pages of other languages, screenshots and figures
 
+import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
@@ -140,3 +141,75 @@ export function fullWorkbook() {
 }
 
 export const statusIsError = page => page.locator("#status").evaluate(element => element.classList.contains("error"));
+
+// Runs inside the page, in either engine: opens `count` rows that all get a proposal, opens the
+// preview and reports where its parts are drawn; with toEnd, after scrolling the list to its end.
+// Rows are "shown" when their box overlaps the part of the list below its sticky header.
+export async function previewGeometry({ count, toEnd }) {
+  const $ = id => document.getElementById(id);
+  const frames = () => new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  const box = element => {
+    const { top, bottom, left, right } = element.getBoundingClientRect();
+    return { top, bottom, left, right };
+  };
+  $("open").click();
+  const rows = Array.from({ length: count }, (_, n) => ({ kind: "InputBit", index: n, label: `start${n}`, desc: "", original: `InputBit[${n}]` }));
+  window.__host.reply({ data: { rows, path: "/data/Labels.jsn" } });
+  await new Promise(resolve => setTimeout(resolve, 0));
+  $("standard").click();
+  await frames();
+  const scroller = $("preview").querySelector(".scroll");
+  if (toEnd) {
+    scroller.scrollTop = scroller.scrollHeight;
+    await frames();
+  }
+  const outer = box(scroller);
+  // The header cells, not the header row, are the sticky part.
+  const list = { top: box(scroller.querySelector("th")).bottom, bottom: outer.top + scroller.clientHeight, left: outer.left, right: outer.right };
+  const shown = [...$("changes").querySelectorAll("tr:not([aria-hidden])")]
+    .map(element => ({ row: Number(element.getAttribute("aria-rowindex")) - 1, ...box(element), name: element.cells[2].firstChild.value }))
+    .filter(row => row.bottom > list.top && row.top < list.bottom);
+  return {
+    window: { width: innerWidth, height: innerHeight },
+    dialog: box($("preview")),
+    list,
+    shown,
+    buttons: [box($("apply")), box($("cancel"))],
+    errors: window.__errors,
+  };
+}
+
+// What the user must see of the preview, whatever the engine: the dialog inside the window, its
+// buttons inside the dialog, rows of real height that fill the list (or all fit in it, when few),
+// and at the end of a long list its last proposal.
+export function checkPreview(seen, { count, toEnd }) {
+  const within = (inner, outer, what) =>
+    assert.ok(inner.top >= outer.top - 0.5 && inner.bottom <= outer.bottom + 0.5 && inner.left >= outer.left - 0.5 && inner.right <= outer.right + 0.5,
+      `${what} ${JSON.stringify(inner)} lies outside ${JSON.stringify(outer)}`);
+  assert.deepEqual(seen.errors, []);
+  within(seen.dialog, { top: 0, bottom: seen.window.height, left: 0, right: seen.window.width }, "the dialog");
+  for (const button of seen.buttons) within(button, seen.dialog, "a button");
+  within(seen.list, seen.dialog, "the list");
+  assert.ok(seen.list.bottom - seen.list.top >= 25, `the list has room for a row: ${JSON.stringify(seen.list)}`);
+  for (const row of seen.shown) assert.ok(row.bottom - row.top >= 20, `row ${row.row} is ${row.bottom - row.top} px high`);
+  const rows = seen.shown.map(row => row.row);
+  const names = seen.shown.map(row => row.name);
+  if (seen.shown.length === count) {
+    // Few proposals: every one fully in view, in order.
+    assert.deepEqual(rows, Array.from({ length: count }, (_, n) => n + 1));
+    assert.deepEqual(names, Array.from({ length: count }, (_, n) => `xStart${n}`));
+    for (const row of seen.shown) within(row, seen.list, `row ${row.row}`);
+    return;
+  }
+  assert.ok(seen.shown.length > 0, "no proposal row in view");
+  assert.equal(seen.shown[0].top <= seen.list.top + 0.5, true, "the rows start at the header");
+  assert.equal(seen.shown.at(-1).bottom >= seen.list.bottom - 0.5, true, "the rows reach the bottom of the list");
+  for (let at = 1; at < rows.length; at++) assert.equal(rows[at], rows[at - 1] + 1, `rows in order: ${rows}`);
+  assert.equal(names[0], `xStart${rows[0] - 1}`);
+  if (toEnd) {
+    assert.equal(rows.at(-1), count);
+    within(seen.shown.at(-1), seen.list, "the last row");
+  } else {
+    assert.equal(rows[0], 1);
+  }
+}

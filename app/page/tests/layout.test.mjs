@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { defaultSize, launch, minimumSize, openPage, openRows, outDir, row } from "./harness.mjs";
+import { checkPreview, defaultSize, launch, minimumSize, openPage, openRows, outDir, previewGeometry, row } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -194,6 +194,20 @@ describe("layout", () => {
     assert.equal(dialog.buttonsInside, true);
     await page.close();
   });
+
+  // The same checks as in WebKitGTK (webkit.test.mjs), so both engines are held to one layout.
+  for (const [sizeName, size] of sizes) {
+    for (const input of [{ count: 2 }, { count: 11000 }, { count: 11000, toEnd: true }]) {
+      test(`${input.count} proposals${input.toEnd ? " scrolled to the end" : ""} at ${sizeName}: rows of real height inside the dialog`, async () => {
+        const page = await openPage(browser, { size });
+        const seen = await page.evaluate(previewGeometry, input);
+        await page.screenshot({ path: path.join(shots, `preview-${input.count}${input.toEnd ? "-end" : ""}-${sizeName}.png`) });
+        checkPreview(seen, input);
+        assert.deepEqual(page.problems, []);
+        await page.close();
+      });
+    }
+  }
 });
 
 describe("accessibility", () => {

@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Loads a page into a WebKitGTK web view, as the application shows it, and runs one script in it.
 
-usage: webkit-view.py PAGE INIT_SCRIPT BODY [SCREENSHOT]
+usage: webkit-view.py [--size WIDTHxHEIGHT] PAGE INIT_SCRIPT BODY [SCREENSHOT]
 
 INIT_SCRIPT runs at document start (where the host's bridge would be defined). BODY is the body of
 an async function that runs once the page has loaded; its result, converted to JSON text, is
 written to standard output. With SCREENSHOT the screen is captured (imagemagick's import) first.
+The window is 970x650, the application's default size, unless --size says otherwise.
 Needs a display: run it under xvfb-run.
 """
+import argparse
 import subprocess
 import sys
 
@@ -17,8 +19,15 @@ gi.require_version("Gtk", "3.0")
 gi.require_version("WebKit2", "4.1")
 from gi.repository import GLib, Gtk, WebKit2  # noqa: E402
 
-page_path, init_path, body_path = sys.argv[1:4]
-screenshot = sys.argv[4] if len(sys.argv) > 4 else None
+parser = argparse.ArgumentParser()
+parser.add_argument("--size", default="970x650")
+parser.add_argument("page")
+parser.add_argument("init")
+parser.add_argument("body")
+parser.add_argument("screenshot", nargs="?")
+arguments = parser.parse_args()
+page_path, init_path, body_path, screenshot = arguments.page, arguments.init, arguments.body, arguments.screenshot
+width, height = (int(part) for part in arguments.size.split("x"))
 read = lambda path: open(path, encoding="utf-8").read()  # noqa: E731
 outcome = {"code": 1}
 
@@ -28,7 +37,7 @@ content.add_script(WebKit2.UserScript(
     WebKit2.UserScriptInjectionTime.START, None, None))
 view = WebKit2.WebView.new_with_user_content_manager(content)
 window = Gtk.Window()
-window.set_default_size(970, 650)
+window.set_default_size(width, height)
 window.add(view)
 window.show_all()
 

@@ -1,24 +1,28 @@
 // The same page in WebKitGTK, the engine the application shows it in: a walk through the main
-// steps with a full workbook, and their timings there (written to webkit-performance.json).
+// steps with a full workbook, and their timings there (written to webkit-performance.json); and
+// the preview dialog, whose layout WebKit works out differently from Chromium.
 // Needs /usr/bin/python3 with the WebKit2 4.1 bindings and a display (CTest runs it under xvfb-run).
 
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
-import { test } from "node:test";
+import { describe, test } from "node:test";
 import { promisify } from "node:util";
-import { fullWorkbook, outDir, pageFile } from "./harness.mjs";
+import { checkPreview, defaultSize, fullWorkbook, minimumSize, outDir, pageFile, previewGeometry } from "./harness.mjs";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 
-async function inWebKit(scenario, input, screenshot) {
+async function inWebKit(scenario, input, screenshot, size = defaultSize) {
   fs.mkdirSync(outDir, { recursive: true });
   const body = path.join(outDir, `webkit-body-${process.pid}.js`);
   fs.writeFileSync(body, `return await (${scenario})(${JSON.stringify(input)});`);
   try {
-    const args = [path.join(here, "webkit-view.py"), pageFile("ko"), path.join(here, "host-double.js"), body];
-    if (screenshot) args.push(screenshot);
+    const args = [path.join(here, "webkit-view.py"), `--size=${size.width}x${size.height}`, pageFile("ko"), path.join(here, "host-double.js"), body];
+    if (screenshot) {
+      fs.mkdirSync(path.dirname(screenshot), { recursive: true });
+      args.push(screenshot);
+    }
     const { stdout } = await promisify(execFile)(process.env.KESTREL_WEBKIT_PYTHON || "/usr/bin/python3", args, {
       maxBuffer: 16 * 1024 * 1024,
     });
@@ -125,5 +129,25 @@ test("the page in WebKitGTK with a full workbook", async () => {
   console.log(`WebKitGTK, ${rows.length} rows; median and worst of ${rounds} runs:`);
   for (const [name, median, max] of seen.milliseconds) {
     console.log(`  ${name.padEnd(32)} ${String(median).padStart(5)} ms  (worst ${max} ms)`);
+  }
+});
+
+describe("the preview dialog in WebKitGTK", () => {
+  // A dialog sized by its content once let WebKit give the list no height at all: title and
+  // buttons only.
+  const cases = [
+    ["two proposals", { count: 2 }],
+    ["11,000 proposals", { count: 11000 }],
+    ["11,000 proposals scrolled to the end", { count: 11000, toEnd: true }],
+  ];
+  for (const [sizeName, size] of [["970x650", defaultSize], ["550x350", minimumSize]]) {
+    for (const [name, input] of cases) {
+      test(`${name} at ${sizeName}: rows of real height inside the dialog`, async () => {
+        const shot = path.join(outDir, "screenshots", `webkit-preview-${input.count}${input.toEnd ? "-end" : ""}-${sizeName}.png`);
+        const seen = await inWebKit(previewGeometry.toString(), input, shot, size);
+        assert.deepEqual(seen.window, size);
+        checkPreview(seen, input);
+      });
+    }
   }
 });
