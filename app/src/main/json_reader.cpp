@@ -136,50 +136,22 @@ public:
                 }
                 if (!complete) continue;
             } else if (next == Next::ArrayElement) {
-                Frame& frame = stack.back();
-                skip_ws();
-                if (i_ == n_) return fail("EOF while parsing a list", Where::Peeked);
-                unsigned char c = s_[i_];
-                if (c == ']') {
-                    ++i_;
-                    value = std::move(frame.value);
-                    stack.pop_back();
-                    ++remaining_depth;
-                } else {
-                    if (c == ',' && !frame.first) {
-                        ++i_;
-                        skip_ws();
-                        if (i_ == n_) return fail("EOF while parsing a value", Where::Peeked);
-                        if (s_[i_] == ']') return fail("trailing comma", Where::Peeked);
-                    } else if (frame.first) {
-                        frame.first = false;
-                    } else {
-                        return fail("expected `,` or `]`", Where::Peeked);
-                    }
+                unsigned char c = 0;
+                Step step = next_in_container(stack, value, remaining_depth, ']',
+                                              "EOF while parsing a list", "expected `,` or `]`", c);
+                if (step == Step::Failed) return false;
+                if (step == Step::Element) {
+                    if (c == ']') return fail("trailing comma", Where::Peeked);
                     next = Next::Value;
                     continue;
                 }
             } else {  // ObjectMember
-                Frame& frame = stack.back();
-                skip_ws();
-                if (i_ == n_) return fail("EOF while parsing an object", Where::Peeked);
-                unsigned char c = s_[i_];
-                if (c == '}') {
-                    ++i_;
-                    value = std::move(frame.value);
-                    stack.pop_back();
-                    ++remaining_depth;
-                } else {
-                    if (c == ',' && !frame.first) {
-                        ++i_;
-                        skip_ws();
-                        if (i_ == n_) return fail("EOF while parsing a value", Where::Peeked);
-                        c = s_[i_];
-                    } else if (frame.first) {
-                        frame.first = false;
-                    } else {
-                        return fail("expected `,` or `}`", Where::Peeked);
-                    }
+                unsigned char c = 0;
+                Step step = next_in_container(stack, value, remaining_depth, '}',
+                                              "EOF while parsing an object", "expected `,` or `}`", c);
+                if (step == Step::Failed) return false;
+                if (step == Step::Element) {
+                    Frame& frame = stack.back();
                     if (c == '}') return fail("trailing comma", Where::Peeked);
                     if (c != '"') return fail("key must be a string", Where::Peeked);
                     ++i_;
@@ -215,6 +187,44 @@ public:
     const SyntaxError& error() const { return error_; }
 
 private:
+    enum class Step { Closed, Element, Failed };
+
+    // After an opening bracket or an element: either the container closes (its value moves to
+    // value), or the next element starts at c, after a comma unless it is the first.
+    Step next_in_container(std::vector<Frame>& stack, Json& value, int& remaining_depth,
+                           unsigned char close, const char* eof_message, const char* comma_message,
+                           unsigned char& c) {
+        Frame& frame = stack.back();
+        skip_ws();
+        if (i_ == n_) {
+            fail(eof_message, Where::Peeked);
+            return Step::Failed;
+        }
+        c = s_[i_];
+        if (c == close) {
+            ++i_;
+            value = std::move(frame.value);
+            stack.pop_back();
+            ++remaining_depth;
+            return Step::Closed;
+        }
+        if (c == ',' && !frame.first) {
+            ++i_;
+            skip_ws();
+            if (i_ == n_) {
+                fail("EOF while parsing a value", Where::Peeked);
+                return Step::Failed;
+            }
+            c = s_[i_];
+        } else if (frame.first) {
+            frame.first = false;
+        } else {
+            fail(comma_message, Where::Peeked);
+            return Step::Failed;
+        }
+        return Step::Element;
+    }
+
     static void add_member(Frame& frame, Json&& value) {
         auto& members = frame.value.get_ref<Json::object_t&>();
         if (frame.names) {
