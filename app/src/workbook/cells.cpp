@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <future>
-#include <thread>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "workbook/utf8.h"
 
@@ -538,10 +539,17 @@ namespace {
 
 // One sheet on its way from inflated bytes to cells.
 struct SheetJob {
-    const SheetEntry* entry;
+    const SheetEntry* entry = nullptr;
     std::string bytes;
     std::optional<Result<SheetCells>> cells;
 };
+
+// Past this many inflated bytes of sheets, the rest are inflated on a helper thread while this
+// one parses: worth a thread only for sheets of some size, such as those of the templates.
+constexpr std::uint64_t kThreadedBytes = 256u << 10;
+// How far the helper inflates ahead of parsing: enough for the next sheet to be ready when the
+// last is done, without holding the text of every sheet at once.
+constexpr std::uint64_t kAheadBytes = 1u << 20;
 
 }  // namespace
 
@@ -551,10 +559,12 @@ Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const Colum
     auto entries = list_sheets(package, workbook.value());
     if (!entries) return entries.error();
 
-    // Inflating stays on this thread (the archive handle is not shared); parsing and collecting
-    // cells, most of the work, run on a few threads, one sheet at a time each. Failures are
-    // reported as a read in workbook order would meet them: shared strings first, then sheet by
-    // sheet.
+    // Sheets are parsed one at a time, all on this thread: a parsed sheet takes several times its
+    // text in memory, and a document freed here leaves its memory to the next one and to the
+    // rows built from the cells, where documents parsed side by side on several threads each
+    // hold memory of their own. Inflating, the other large part of the work, runs ahead on a
+    // helper thread that alone uses the archive meanwhile. Failures are reported as a read in
+    // workbook order would meet them: shared strings first, then sheet by sheet.
     auto strings_part = related_part(package, workbook.value(), "sharedStrings");
     if (!strings_part) return strings_part.error();
     std::string strings_bytes;
@@ -565,81 +575,139 @@ Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const Colum
         strings_bytes = std::move(bytes).value();
     }
 
-    std::vector<SheetJob> jobs;
-    jobs.reserve(entries.value().size());
-    std::optional<Error> stopped;  // the failure that ended inflating, after the jobs before it
-    for (const auto& entry : entries.value()) {
+    const std::vector<SheetEntry>& list = entries.value();
+    std::vector<SheetJob> jobs(list.size());
+    std::mutex mutex;
+    std::condition_variable changed;
+    // Guarded by mutex while the helper runs: jobs [0, inflated) hold their bytes (or are read).
+    std::size_t inflated = 0;
+    bool inflating_over = false;
+    bool parsing_over = false;     // no more sheets are needed: inflating may stop
+    std::uint64_t ahead_bytes = 0;  // of inflated sheets that parsing has not taken yet
+    std::optional<Error> stopped;   // the failure that ended inflating, after the jobs before it
+
+    // Inflates sheet i; false when inflating must end there.
+    const auto inflate = [&](std::size_t i) {
+        const SheetEntry& entry = list[i];
         if (!package.has_part(entry.part)) {
             stopped = Error{"ZipError: the sheet '" + entry.name + "' is stored in " + entry.part +
                             ", which the package lacks"};
-            break;
+            return false;
         }
         auto bytes = package.read_part(entry.part);
         if (!bytes) {
             stopped = bytes.error();
-            break;
+            return false;
         }
-        jobs.push_back(SheetJob{&entry, std::move(bytes).value(), std::nullopt});
-    }
-
-    SharedStrings strings;
-    std::optional<Error> strings_error;
-    std::promise<void> strings_ready;
-    const std::shared_future<void> strings_done = strings_ready.get_future().share();
-    std::atomic<std::size_t> next_job{0};
-    const auto work = [&] {
-        for (std::size_t j; (j = next_job.fetch_add(1)) < jobs.size();) {
-            SheetJob& job = jobs[j];
-            pugi::xml_document doc;
-            const Status parsed = parse_xml(job.entry->part, job.bytes, doc);
-            std::string().swap(job.bytes);
-            if (!parsed) {
-                job.cells.emplace(parsed.error());
-                continue;
-            }
-            strings_done.wait();
-            if (strings_error) {
-                job.cells.emplace(Error{});  // not reported: the shared strings' failure comes first
-                continue;
-            }
-            job.cells.emplace(read_sheet_cells(doc, strings, job.entry->part, columns ? columns(*job.entry) : nullptr));
+        const std::size_t size = bytes.value().size();
+        const std::lock_guard lock(mutex);
+        jobs[i].entry = &entry;
+        jobs[i].bytes = std::move(bytes).value();
+        ahead_bytes += size;
+        ++inflated;
+        return true;
+    };
+    const auto finish_inflating = [&] {
+        {
+            const std::lock_guard lock(mutex);
+            inflating_over = true;
         }
+        changed.notify_all();
     };
 
-    // Threads pay off only for sheets of some size, such as those of the templates.
-    std::size_t sheet_bytes = 0;
-    for (const auto& job : jobs) sheet_bytes += job.bytes.size();
-    std::vector<std::thread> helpers;
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t wanted = sheet_bytes < (256u << 10) ? 0 : std::min<std::size_t>({jobs.size(), cores - 1, 3});
-    for (std::size_t i = 0; i < wanted; ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (...) {
-            break;  // no thread to be had: this thread does the rest
+    std::size_t first_left = 0;  // the first sheet not yet inflated
+    std::uint64_t inflated_total = 0;
+    bool inflating_ended = false;
+    while (first_left < list.size() && inflated_total < kThreadedBytes) {
+        if (!inflate(first_left)) {
+            inflating_ended = true;
+            break;
         }
+        inflated_total += jobs[first_left].bytes.size();
+        ++first_left;
     }
+    std::thread helper;
+    if (!inflating_ended && first_left < list.size()) {
+        try {
+            helper = std::thread([&, first_left] {
+                for (std::size_t i = first_left; i < list.size(); ++i) {
+                    {
+                        std::unique_lock lock(mutex);
+                        changed.wait(lock, [&] { return parsing_over || ahead_bytes < kAheadBytes; });
+                        if (parsing_over) break;
+                    }
+                    if (!inflate(i)) break;
+                    changed.notify_all();
+                }
+                finish_inflating();
+            });
+        } catch (...) {
+            // No thread to be had: sheets are inflated here as parsing reaches them.
+        }
+    } else {
+        inflating_over = true;
+    }
+    const bool threaded = helper.joinable();
+    // Stops the helper and waits for it, on every way out.
+    const auto end_parsing = [&] {
+        if (!helper.joinable()) return;
+        {
+            const std::lock_guard lock(mutex);
+            parsing_over = true;
+        }
+        changed.notify_all();
+        helper.join();
+    };
+    struct Ending {
+        const decltype(end_parsing)& end;
+        ~Ending() { end(); }
+    } ending{end_parsing};
+
+    SharedStrings strings;
     if (has_strings) {
         pugi::xml_document doc;
-        if (auto parsed = parse_xml(*strings_part.value(), strings_bytes, doc); !parsed) {
+        std::optional<Error> strings_error;
+        if (auto parsed = parse_xml_in_place(*strings_part.value(), strings_bytes, doc); !parsed) {
             strings_error = parsed.error();
         } else if (auto read = read_shared_strings(doc, *strings_part.value()); !read) {
             strings_error = read.error();
         } else {
             strings = std::move(read).value();
         }
+        std::string().swap(strings_bytes);
+        if (strings_error) {
+            end_parsing();
+            return *strings_error;
+        }
     }
-    strings_ready.set_value();
-    work();
-    for (auto& helper : helpers) helper.join();
 
-    if (strings_error) return *strings_error;
     std::vector<LoadedSheet> sheets;
-    sheets.reserve(jobs.size());
-    for (auto& job : jobs) {
-        if (!job.cells->ok()) return job.cells->error();
-        sheets.push_back(LoadedSheet{*job.entry, std::move(*job.cells).value()});
+    sheets.reserve(list.size());
+    for (std::size_t j = 0; j < list.size(); ++j) {
+        if (threaded) {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return j < inflated || inflating_over; });
+            if (j >= inflated) break;
+            ahead_bytes -= jobs[j].bytes.size();
+        } else if (j >= inflated) {
+            if (inflating_over || inflating_ended || !inflate(j)) break;
+        }
+        if (threaded) changed.notify_all();  // room to inflate the next sheet
+
+        SheetJob& job = jobs[j];
+        Result<SheetCells> cells = [&]() -> Result<SheetCells> {
+            pugi::xml_document doc;
+            if (Status parsed = parse_xml_in_place(job.entry->part, job.bytes, doc); !parsed) return parsed.error();
+            return read_sheet_cells(doc, strings, job.entry->part, columns ? columns(*job.entry) : nullptr);
+        }();
+        std::string().swap(job.bytes);  // only after the document that pointed into it
+        if (!cells) {
+            end_parsing();
+            return cells.error();
+        }
+        sheets.push_back(LoadedSheet{*job.entry, std::move(cells).value()});
     }
+    end_parsing();
     if (stopped) return *stopped;
     return sheets;
 }

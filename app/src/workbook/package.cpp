@@ -184,7 +184,8 @@ Result<std::string> Package::read_part(std::string_view name) const {
     } closer{file};
 
     std::string bytes;
-    if (info.valid & ZIP_STAT_SIZE) bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(info.size, 16u << 20)));
+    // One byte more, so that parse_xml_in_place can end the text in a NUL without moving it.
+    if (info.valid & ZIP_STAT_SIZE) bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(info.size, 16u << 20)) + 1);
     char chunk[1 << 16];
     for (;;) {
         const zip_int64_t got = zip_fread(file, chunk, sizeof chunk);
@@ -313,8 +314,10 @@ Result<std::string> Package::serialize() const {
 // ---------------------------------------------------------------------------------------------
 // XML parts
 
-Status parse_xml(std::string_view part_name, std::string_view bytes, pugi::xml_document& doc) {
-    std::string_view text = bytes;
+namespace {
+
+// The checks before parsing; on success, text is the part without its byte order mark.
+Status check_xml_text(std::string_view part_name, std::string_view& text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     if (!utf8::is_valid(text)) {
         return Error{"Uft8Error: " + std::string(part_name) + " is not valid UTF-8 (invalid byte at offset " +
@@ -325,14 +328,38 @@ Status parse_xml(std::string_view part_name, std::string_view bytes, pugi::xml_d
     if (text.find("<!DOCTYPE") != std::string_view::npos) {
         return Error{"XmlError: " + std::string(part_name) + " declares a document type, which no workbook part does"};
     }
-    const unsigned options = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_declaration;
-    const pugi::xml_parse_result result = doc.load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);
+    return {};
+}
+
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_declaration;
+
+Status parse_outcome(std::string_view part_name, const pugi::xml_parse_result& result, const pugi::xml_document& doc) {
     if (!result) {
         return Error{"XmlError: " + std::string(part_name) + " is not well-formed XML (" + result.description() +
                      " at offset " + std::to_string(result.offset) + ")"};
     }
     if (!doc.document_element()) return Error{"XmlError: " + std::string(part_name) + " has no root element"};
     return {};
+}
+
+}  // namespace
+
+Status parse_xml(std::string_view part_name, std::string_view bytes, pugi::xml_document& doc) {
+    std::string_view text = bytes;
+    if (Status checked = check_xml_text(part_name, text); !checked) return checked;
+    return parse_outcome(part_name, doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8), doc);
+}
+
+Status parse_xml_in_place(std::string_view part_name, std::string& bytes, pugi::xml_document& doc) {
+    std::string_view text = bytes;
+    if (Status checked = check_xml_text(part_name, text); !checked) return checked;
+    const std::size_t skipped = bytes.size() - text.size();
+    // load_buffer parses a copy that ends in a NUL, and that last character decides how a
+    // truncated document fails and at which offset: the same NUL here gives the same results.
+    bytes.push_back('\0');
+    char* const start = bytes.data() + skipped;
+    const std::size_t size = bytes.size() - skipped;
+    return parse_outcome(part_name, doc.load_buffer_inplace(start, size, kParseOptions, pugi::encoding_utf8), doc);
 }
 
 std::string xml_bytes(const pugi::xml_document& doc) {

@@ -98,6 +98,9 @@ kestrel::Result<Package> load_package_file(const std::string& path, const Packag
 // keeps whitespace-only text that is an element's only child (<t> </t>), and keeps the XML
 // declaration so that a changed document can be written back as it came.
 kestrel::Status parse_xml(std::string_view part_name, std::string_view bytes, pugi::xml_document& doc);
+// The same without a second copy of the bytes: doc points into them, so they must stay alive and
+// unchanged as long as doc is used; parsing overwrites them and appends a NUL.
+kestrel::Status parse_xml_in_place(std::string_view part_name, std::string& bytes, pugi::xml_document& doc);
 
 // A document as part bytes: no indentation, no BOM, declaration only if the document has one.
 std::string xml_bytes(const pugi::xml_document& doc);

@@ -230,7 +230,7 @@ Result<Json> read_labels(const workbook::Package& package) {
     });
     if (!sheets) return sheets.error();
     CollectedLabels labels;
-    for (const auto& sheet : sheets.value()) {
+    for (auto& sheet : sheets.value()) {
         switch (workbook::classify_sheet(sheet.entry.name)) {
             case workbook::SheetClass::Io:
                 read_io_sheet(sheet.cells, workbook::is_memory_sheet(sheet.entry.name), labels);
@@ -238,6 +238,8 @@ Result<Json> read_labels(const workbook::Package& package) {
             case workbook::SheetClass::Variable: read_variable_sheet(sheet.cells, labels); break;
             case workbook::SheetClass::Ignored: break;
         }
+        // Its labels are taken: the cells would only add to the peak while the rows are built.
+        sheet.cells = {};
     }
     return collected_rows(labels);
 }
