@@ -138,6 +138,75 @@ INSTANTIATE_TEST_SUITE_P(
                    "XmlError: "}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// Sheets large enough that the rest of the package is inflated on a helper thread while the
+// sheets before are parsed: each sheet's labels, and the failure a read in workbook order meets
+// first, whatever comes after it.
+std::vector<TestSheet> large_sheets(std::size_t count) {
+    std::vector<TestSheet> sheets;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        sheets.push_back({"IO_Standard " + n, row(3, {number_cell("E3", n), text_cell("F3", "label " + n)}) +
+                                                  std::string(700u << 10, ' ') +
+                                                  row(4, {number_cell("L4", n), text_cell("M4", "out " + n)})});
+    }
+    return sheets;
+}
+
+std::vector<ZipEntry> without(std::vector<ZipEntry> entries, const std::string& name) {
+    std::erase_if(entries, [&](const ZipEntry& entry) { return entry.name == name; });
+    return entries;
+}
+
+ZipEntry& entry_named(std::vector<ZipEntry>& entries, const std::string& name) {
+    for (auto& entry : entries) {
+        if (entry.name == name) return entry;
+    }
+    ADD_FAILURE() << "no entry " << name;
+    return entries.front();
+}
+
+TEST(ReaderLarge, EverySheetIsRead) {
+    auto rows = read_workbook_bytes(as_bytes(workbook_bytes(large_sheets(5))));
+    ASSERT_TRUE(rows.ok()) << rows.error().text;
+    ASSERT_EQ(rows.value().size(), 10u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(rows.value()[i]["original"], "InputBit[" + std::to_string(i) + "]");
+        EXPECT_EQ(rows.value()[i]["label"], "label_" + std::to_string(i));
+        EXPECT_EQ(rows.value()[5 + i]["label"], "out_" + std::to_string(i));
+    }
+}
+
+TEST(ReaderLarge, TheFirstFailureInWorkbookOrderCounts) {
+    const std::vector<ZipEntry> good = workbook_entries(large_sheets(5));
+
+    // A malformed sheet before a missing one.
+    std::vector<ZipEntry> entries = without(good, "xl/worksheets/sheet5.xml");
+    std::string& third = entry_named(entries, "xl/worksheets/sheet3.xml").bytes;
+    third.resize(third.size() - 10);
+    EXPECT_EQ(error_of(zip_bytes(entries)).substr(0, 64),
+              "XmlError: xl/worksheets/sheet3.xml is not well-formed XML (Start");
+
+    // A sheet whose cells fail, with another failing sheet after it.
+    entries = good;
+    std::string& second = entry_named(entries, "xl/worksheets/sheet2.xml").bytes;
+    second.replace(second.find("<v>1</v>"), 8, "<v>one</v>");
+    entry_named(entries, "xl/worksheets/sheet4.xml").bytes.resize(100);
+    EXPECT_EQ(error_of(zip_bytes(entries)),
+              "XmlError: xl/worksheets/sheet2.xml: cell E3 holds the number 'one', which is no number");
+
+    // Every sheet readable up to a missing one.
+    EXPECT_EQ(error_of(zip_bytes(without(good, "xl/worksheets/sheet4.xml"))),
+              "ZipError: the sheet 'IO_Standard 3' is stored in xl/worksheets/sheet4.xml, which the package lacks");
+
+    // The shared strings come before every sheet.
+    entries = workbook_entries(large_sheets(5), {"<t>x</t>"});
+    std::string& strings = entry_named(entries, "xl/sharedStrings.xml").bytes;
+    strings.resize(strings.size() - 3);
+    entry_named(entries, "xl/worksheets/sheet2.xml").bytes.resize(100);
+    EXPECT_EQ(error_of(zip_bytes(without(entries, "xl/worksheets/sheet5.xml"))).substr(0, 40),
+              "XmlError: xl/sharedStrings.xml is not we");
+}
+
 TEST(ReaderHostile, DeepNestingInsideACellIsHarmless) {
     std::vector<ZipEntry> entries = workbook_entries(kOneSheet);
     std::string deep;
