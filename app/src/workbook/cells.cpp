@@ -479,8 +479,8 @@ Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, const Share
             // Formatting-only cells need no slot: they count for the highest row alone.
             if (!cell.first_child()) continue;
             if (columns && !columns->test(ref.col)) {
-                const pugi::xml_node v = child_element(cell, "v");
-                if (type == "e" && v) {
+                if (type != "e") continue;
+                if (const pugi::xml_node v = child_element(cell, "v")) {
                     std::string storage;
                     const std::string code(trim_ascii(element_text(v, storage)));
                     if (!is_known_error_code(code)) {
@@ -544,8 +544,9 @@ struct SheetJob {
     std::optional<Result<SheetCells>> cells;
 };
 
-// Past this many inflated bytes of sheets, the rest are inflated on a helper thread while this
-// one parses: worth a thread only for sheets of some size, such as those of the templates.
+// Sheets that the archive says inflate to this many bytes together are inflated on a helper
+// thread while this one parses: worth a thread only for sheets of some size, such as those of
+// the templates.
 constexpr std::uint64_t kThreadedBytes = 256u << 10;
 // How far the helper inflates ahead of parsing: enough for the next sheet to be ready when the
 // last is done, without holding the text of every sheet at once.
@@ -615,22 +616,13 @@ Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const Colum
         changed.notify_all();
     };
 
-    std::size_t first_left = 0;  // the first sheet not yet inflated
-    std::uint64_t inflated_total = 0;
-    bool inflating_ended = false;
-    while (first_left < list.size() && inflated_total < kThreadedBytes) {
-        if (!inflate(first_left)) {
-            inflating_ended = true;
-            break;
-        }
-        inflated_total += jobs[first_left].bytes.size();
-        ++first_left;
-    }
+    std::uint64_t declared_total = 0;
+    for (const auto& entry : list) declared_total += package.declared_size(entry.part).value_or(0);
     std::thread helper;
-    if (!inflating_ended && first_left < list.size()) {
+    if (declared_total >= kThreadedBytes) {
         try {
-            helper = std::thread([&, first_left] {
-                for (std::size_t i = first_left; i < list.size(); ++i) {
+            helper = std::thread([&] {
+                for (std::size_t i = 0; i < list.size(); ++i) {
                     {
                         std::unique_lock lock(mutex);
                         changed.wait(lock, [&] { return parsing_over || ahead_bytes < kAheadBytes; });
@@ -644,8 +636,6 @@ Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const Colum
         } catch (...) {
             // No thread to be had: sheets are inflated here as parsing reaches them.
         }
-    } else {
-        inflating_over = true;
     }
     const bool threaded = helper.joinable();
     // Stops the helper and waits for it, on every way out.
@@ -675,10 +665,7 @@ Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const Colum
             strings = std::move(read).value();
         }
         std::string().swap(strings_bytes);
-        if (strings_error) {
-            end_parsing();
-            return *strings_error;
-        }
+        if (strings_error) return *strings_error;
     }
 
     std::vector<LoadedSheet> sheets;
@@ -689,8 +676,8 @@ Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const Colum
             changed.wait(lock, [&] { return j < inflated || inflating_over; });
             if (j >= inflated) break;
             ahead_bytes -= jobs[j].bytes.size();
-        } else if (j >= inflated) {
-            if (inflating_over || inflating_ended || !inflate(j)) break;
+        } else if (!inflate(j)) {
+            break;
         }
         if (threaded) changed.notify_all();  // room to inflate the next sheet
 
@@ -701,13 +688,10 @@ Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const Colum
             return read_sheet_cells(doc, strings, job.entry->part, columns ? columns(*job.entry) : nullptr);
         }();
         std::string().swap(job.bytes);  // only after the document that pointed into it
-        if (!cells) {
-            end_parsing();
-            return cells.error();
-        }
+        if (!cells) return cells.error();
         sheets.push_back(LoadedSheet{*job.entry, std::move(cells).value()});
     }
-    end_parsing();
+    end_parsing();  // the helper may have set stopped
     if (stopped) return *stopped;
     return sheets;
 }

@@ -160,6 +160,16 @@ bool Package::has_part(std::string_view name) const {
     return changed_.find(name) != changed_.end() || archive_->find(name).has_value();
 }
 
+std::optional<std::uint64_t> Package::declared_size(std::string_view name) const {
+    if (auto it = changed_.find(name); it != changed_.end()) return it->second.size();
+    const auto index = archive_->find(name);
+    if (!index) return std::nullopt;
+    zip_stat_t info;
+    zip_stat_init(&info);
+    if (zip_stat_index(archive_->zip, *index, 0, &info) != 0 || !(info.valid & ZIP_STAT_SIZE)) return std::nullopt;
+    return info.size;
+}
+
 Result<std::string> Package::read_part(std::string_view name) const {
     if (auto it = changed_.find(name); it != changed_.end()) return it->second;
     const auto index = archive_->find(name);

@@ -53,6 +53,10 @@ public:
     // Part names in archive order; parts added by add_part follow at the end.
     const std::vector<std::string>& part_names() const { return names_; }
     bool has_part(std::string_view name) const;
+    // The inflated size the archive's directory declares for a stored part (a replaced or added
+    // part gives its new size); nullopt when there is no such part or no size. Only a hint: the
+    // caps of read_part apply to what inflating yields.
+    std::optional<std::uint64_t> declared_size(std::string_view name) const;
 
     // The part's current bytes (a replaced or added part gives its new bytes).
     kestrel::Result<std::string> read_part(std::string_view name) const;
