@@ -119,11 +119,13 @@ struct LoadedSheet {
     SheetCells cells;
 };
 
-// Picks the columns to keep for a sheet; nullptr keeps all. Called from several threads at once.
+// Picks the columns to keep for a sheet; nullptr keeps all. Called only on the thread that calls
+// load_sheets.
 using ColumnChoice = std::function<const ColumnFilter*(const SheetEntry&)>;
 
-// Every sheet of the package, in workbook order, with its cells. Sheets are parsed on a few
-// threads; the first failure in workbook order is the one returned.
+// Every sheet of the package, in workbook order, with its cells. Sheets are parsed one at a time
+// while a helper thread inflates the next ones; the first failure in workbook order is the one
+// returned.
 kestrel::Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const ColumnChoice& columns = {});
 
 }  // namespace kestrel::workbook
