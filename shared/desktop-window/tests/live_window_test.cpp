@@ -82,6 +82,7 @@ struct DragSource {
     GtkWidget* window = nullptr;
     std::vector<std::string> uris;
     bool began = false;
+    GdkDragContext* drag = nullptr;  // weak: cleared when the drag ends
 
     explicit DragSource(const std::vector<fs::path>& files) {
         for (const fs::path& file : files) {
@@ -97,8 +98,11 @@ struct DragSource {
         gtk_container_add(GTK_CONTAINER(window), box);
         static GtkTargetEntry uri_list = {const_cast<gchar*>("text/uri-list"), 0, 0};
         gtk_drag_source_set(box, GDK_BUTTON1_MASK, &uri_list, 1, GDK_ACTION_COPY);
-        g_signal_connect(box, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gpointer data) {
-            static_cast<DragSource*>(data)->began = true;
+        g_signal_connect(box, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* drag, gpointer data) {
+            auto& self = *static_cast<DragSource*>(data);
+            self.began = true;
+            self.drag = drag;
+            g_object_add_weak_pointer(G_OBJECT(drag), reinterpret_cast<gpointer*>(&self.drag));
         }), this);
         g_signal_connect(box, "drag-data-get",
                          G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint,
@@ -112,9 +116,20 @@ struct DragSource {
                          this);
         gtk_widget_show_all(window);
     }
-    ~DragSource() { gtk_widget_destroy(window); }
+    ~DragSource() {
+        if (drag) g_object_remove_weak_pointer(G_OBJECT(drag), reinterpret_cast<gpointer*>(&drag));
+        gtk_widget_destroy(window);
+    }
 
     bool mapped() const { return gtk_widget_get_mapped(window); }
+
+    // The target has answered that it takes the drop (a user sees the cursor change). Released
+    // before that answer, the drag is cancelled and nothing is dropped: the page's answer comes
+    // from its web process, well after the view has the data.
+    bool accepted() const {
+        return drag && gdk_drag_context_get_dest_window(drag) &&
+               gdk_drag_context_get_selected_action(drag) != 0;
+    }
 };
 
 TEST(LiveWindow, DroppedFilesArriveAsDroppedPathsInDropOrder) {
@@ -173,7 +188,7 @@ host.postMessage({ op: 'ready' });
         },
         [&] {
             move_pointer(to.x + to.width / 2 + 3 * (motion++ % 2), to.y + to.height / 2);
-            return view_got_data;
+            return view_got_data && source.accepted();
         },
         [&] {
             button(false);
