@@ -1,9 +1,28 @@
 // Test helper: a small window that offers the files named on its command line as a drag
 // (text/uri-list), so a test can drop them on the application the way a file manager does.
 //   kestrel-test-drag-source PATH...
+// It prints "accepted" once the window under the pointer has answered that it takes the drop:
+// released before that answer, a drag is cancelled, so a test waits for the line first.
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <vector>
+
+namespace {
+
+GdkDragContext* drag = nullptr;  // weak: cleared when the drag ends
+
+gboolean report_acceptance(gpointer) {
+    if (!drag) return G_SOURCE_REMOVE;
+    if (!gdk_drag_context_get_dest_window(drag) || gdk_drag_context_get_selected_action(drag) == 0) {
+        return G_SOURCE_CONTINUE;
+    }
+    std::puts("accepted");
+    std::fflush(stdout);
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
@@ -24,6 +43,13 @@ int main(int argc, char** argv) {
     g_signal_connect(box, "drag-data-get",
                      G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint, gpointer) {
                          gtk_selection_data_set_uris(data, uris.data());
+                     }),
+                     nullptr);
+    g_signal_connect(box, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer) {
+                         if (drag) g_object_remove_weak_pointer(G_OBJECT(drag), reinterpret_cast<gpointer*>(&drag));
+                         drag = context;
+                         g_object_add_weak_pointer(G_OBJECT(drag), reinterpret_cast<gpointer*>(&drag));
+                         g_timeout_add(20, report_acceptance, nullptr);
                      }),
                      nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

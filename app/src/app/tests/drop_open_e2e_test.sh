@@ -37,8 +37,16 @@ for step in 1 2 3 4 5 6 7 8 9 10; do
     xdotool mousemove $((source_x + (target_x - source_x) * step / 10)) $((source_y + (target_y - source_y) * step / 10))
     sleep 0.15
 done
-xdotool mousemove $((target_x + 5)) $((target_y + 5))
-sleep 0.5
+# The page answers through its web process whether it takes the drop; until that answer has
+# reached the source, a release would cancel the drag. The pointer keeps moving meanwhile, as a
+# hand does, so that every answer is followed by a fresh position.
+accepted=""
+for step in $(seq 600); do
+    xdotool mousemove $((target_x + 5 + step % 2)) $((target_y + 5))
+    grep -q '^accepted$' "$work/drag.log" && accepted=yes && break
+    sleep 0.1
+done
+[ -n "$accepted" ] || fail "the window did not accept the drag: $(cat "$work/drag.log")"
 xdotool mouseup 1
 
 locate_word DroppedSensor 110 >/dev/null
