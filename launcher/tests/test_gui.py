@@ -24,7 +24,10 @@ class XServer:
     def __enter__(self):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0", "1280x1024x24"],
+            # -noreset: a server that resets when its last client leaves turns away a client that
+            # connects meanwhile (the helper's short connections come and go beside the launcher's).
+            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
+             "-screen", "0", "1280x1024x24"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as numbers:
@@ -69,7 +72,7 @@ class WindowCase(unittest.TestCase):
 
     def find_window(self, pid):
         found = self.x_window("find", str(pid), str(TIMEOUT * 1000))
-        self.assertEqual(found.returncode, 0, f"no window of process {pid}")
+        self.assertEqual(found.returncode, 0, f"no window of process {pid}: {found.stderr}")
         window, _, title = found.stdout.rstrip("\n").partition(" ")
         return window, title
 
@@ -107,6 +110,11 @@ class ShippedLauncher(WindowCase):
             time.sleep(0.02)
         self.assertEqual(len(children), 1, "the launcher must start the application")
         application = int(children[0])
+        # The child is listed from the moment it is made, while it still runs the launcher's own
+        # image; it is the application once its exec has happened.
+        launcher_image = os.readlink(f"/proc/{process.pid}/exe")
+        while os.readlink(f"/proc/{application}/exe") == launcher_image and time.monotonic() < deadline:
+            time.sleep(0.02)
         (folder,) = list(self.tmpdir.iterdir())
         self.assertEqual(Path(os.readlink(f"/proc/{application}/exe")), folder / "Kestrel_Label_Gen_V2.0")
         payload = [item.split("=", 1) for item in os.environ["KESTREL_SHIPPED_PAYLOAD"].split(";")]

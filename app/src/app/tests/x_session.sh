@@ -21,23 +21,48 @@ fail() {
     exit 1
 }
 
-# A display number the server picks itself, so parallel tests never collide.
+# A display number the server picks itself, so parallel tests never collide. Without -noreset the
+# server resets whenever its last client leaves, and a client connecting during that reset is
+# turned away: a short-lived probe (xprop, xdotool) could so keep the window manager or the
+# application from starting.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-session_pids+=($!)
-for _ in $(seq 300); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+session_pids+=($xvfb_pid)
 exec 3>&-
-
-# The window manager turns wmctrl's close request into WM_DELETE_WINDOW, as a close button would.
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-session_pids+=($!)
-for _ in $(seq 300); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+display_state() {
+    if kill -0 "$xvfb_pid" 2>/dev/null; then echo "Xvfb runs on ${DISPLAY:-no display}"; else echo "Xvfb has ended"; fi
+    cat "$work/xvfb.log"
+}
+# The number is written in two pieces, the line's end last.
+for _ in $(seq 600); do [ "$(wc -l <"$work/display")" -ge 1 ] && break; kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
+[ "$(wc -l <"$work/display")" -ge 1 ] || fail "Xvfb did not start: $(display_state)"
+export DISPLAY=":$(head -1 "$work/display")"
+for _ in $(seq 600); do xprop -root >/dev/null 2>&1 && break; kill -0 "$xvfb_pid" 2>/dev/null || break; sleep 0.1; done
+xprop -root >/dev/null 2>&1 || fail "no client can connect to the display: $(display_state)"
 
 export XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 export HOME="$work/home"
 mkdir -p "$HOME"
+
+# The window manager turns wmctrl's close request into WM_DELETE_WINDOW, as a close button would.
+# It runs with the fresh home too, so that it reads no one's settings and writes into no shared
+# folder. Without it a close request would go unanswered, so the session does not start without it.
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+openbox_pid=$!
+session_pids+=($openbox_pid)
+window_manager_state() {
+    if kill -0 "$openbox_pid" 2>/dev/null; then echo "the window manager runs"; else echo "the window manager has ended"; fi
+    cat "$work/openbox.log"
+    display_state
+}
+for _ in $(seq 600); do
+    xprop -root _NET_SUPPORTING_WM_CHECK _NET_CLIENT_LIST 2>/dev/null | grep -c 'window id' | grep -q '^2$' && break
+    kill -0 "$openbox_pid" 2>/dev/null || break
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && kill -0 "$openbox_pid" 2>/dev/null ||
+    fail "the window manager did not start: $(window_manager_state)"
 language_file="$XDG_DATA_HOME/Oberlund/Kestrel_Label_Gen/language.txt"
 
 # Pixels of exactly this colour in the image.
@@ -84,10 +109,10 @@ start_and_capture() {
 }
 
 close_and_expect_exit_0() {
-    wmctrl -c "$title"
+    wmctrl -c "$title" || fail "wmctrl could not ask the window to close: $(window_manager_state)"
     local status=0
     for _ in $(seq 300); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$app_pid" 2>/dev/null && fail "the application did not end after the close request"
+    kill -0 "$app_pid" 2>/dev/null && fail "the application did not end after the close request: $(window_manager_state)"
     wait "$app_pid" || status=$?
     [ "$status" -eq 0 ] || fail "exit code $status: $(cat "$work/$1.err")"
     if grep -q '^Error: ' "$work/$1.err"; then fail "error output: $(cat "$work/$1.err")"; fi
