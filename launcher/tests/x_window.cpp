@@ -17,6 +17,13 @@
 
 namespace {
 
+// Windows come and go while the tree is walked (a starting application makes and destroys
+// windows of its own): a request about a window that has just gone fails with BadWindow, which
+// the default handler would answer by ending this program. Such a window is simply not the one.
+int ignore_error(Display*, XErrorEvent*) {
+    return 0;
+}
+
 std::optional<unsigned long> cardinal_property(Display* display, Window window, Atom property) {
     Atom type;
     int format;
@@ -90,6 +97,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "x_window: cannot open the display\n");
         return 2;
     }
+    XSetErrorHandler(ignore_error);
     const std::string command = argv[1];
     if (command == "find" && argc == 4) {
         const unsigned long pid = std::strtoul(argv[2], nullptr, 10);
