@@ -7,10 +7,19 @@
 app="$1"
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 
-# The captions, read off the header part of the screenshot, enlarged for the OCR.
+# The captions, read off the header part of a fresh screenshot (kept as $work/$1.png), enlarged
+# for the OCR, until they contain the pattern $2; up to a minute, since a loaded machine may
+# still be drawing the page.
 read_captions() {
-    convert "$work/$1.png" -crop 970x80+0+0 +repage -resize 300% -colorspace Gray "$work/$1-header.png"
-    tesseract "$work/$1-header.png" - -l eng 2>/dev/null | tr '\n' ' '
+    local text=""
+    for _ in $(seq 30); do
+        import -window "$window" "$work/$1.png"
+        convert "$work/$1.png" -crop 970x80+0+0 +repage -resize 300% -colorspace Gray "$work/$1-header.png"
+        text="$(tesseract "$work/$1-header.png" - -l eng 2>/dev/null | tr '\n' ' ')"
+        grep -qE "$2" <<<"$text" && break
+        sleep 1
+    done
+    echo "$text"
 }
 # Captions of the English page that read reliably (dark text on light buttons).
 english_captions='Select all|Clear selection|Standardize|Undo|Save JSN'
@@ -25,7 +34,7 @@ icon_sizes="$(xprop -len 2000000 -id "$window" -notype 32c _NET_WM_ICON | sed 's
 [ "$icon_sizes" = "256 128 96 80 72 64 56 48 40 36 32 28 24 20 16 " ] || fail "window icon sizes: $icon_sizes"
 xprop -id "$window" WM_CLASS | grep -q '"Kestrel_Label_Gen", "Kestrel_Label_Gen"' ||
     fail "the window class does not match the menu entry's StartupWMClass: $(xprop -id "$window" WM_CLASS)"
-korean="$(read_captions korean)"
+korean="$(read_captions korean Korean)"
 echo "first start reads: $korean"
 grep -q 'Korean' <<<"$korean" || fail "the first start does not show Korean in the language picker"
 grep -qE "$english_captions" <<<"$korean" && fail "the first start shows English captions"
@@ -35,7 +44,7 @@ close_and_expect_exit_0 korean
 mkdir -p "$(dirname "$language_file")"
 printf en >"$language_file"
 start_and_capture english
-english="$(read_captions english)"
+english="$(read_captions english "English.*($english_captions)|($english_captions).*English")"
 echo "second start reads: $english"
 grep -q 'English' <<<"$english" || fail "the second start does not show English in the language picker"
 grep -qE "$english_captions" <<<"$english" || fail "the second start does not show English captions"
