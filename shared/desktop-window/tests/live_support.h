@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <unistd.h>
@@ -44,10 +45,23 @@ inline std::string page(const std::string& script) {
            "\n</script></body></html>";
 }
 
+// Every fresh folder goes once the tests have run, also after a failed assertion has left a test
+// before its own clean-up.
+struct FreshFolders : ::testing::Environment {
+    std::vector<fs::path> made;
+    void TearDown() override {
+        std::error_code ignored;
+        for (const fs::path& folder : made) fs::remove_all(folder, ignored);
+    }
+};
+inline FreshFolders& fresh_folders = *static_cast<FreshFolders*>(
+    ::testing::AddGlobalTestEnvironment(new FreshFolders));
+
 inline fs::path fresh_folder(const std::string& name) {
     const fs::path folder = fs::temp_directory_path() / ("kestrel-dw-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
+    fresh_folders.made.push_back(folder);
     return folder;
 }
 
