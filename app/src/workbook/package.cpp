@@ -372,13 +372,30 @@ Status parse_xml_in_place(std::string_view part_name, std::string& bytes, pugi::
     return parse_outcome(part_name, doc.load_buffer_inplace(start, size, kParseOptions, pugi::encoding_utf8), doc);
 }
 
+namespace {
+struct StringWriter : pugi::xml_writer {
+    std::string& out;
+    explicit StringWriter(std::string& target) : out(target) {}
+    void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+}  // namespace
+
 std::string xml_bytes(const pugi::xml_document& doc) {
-    struct StringWriter : pugi::xml_writer {
-        std::string out;
-        void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
-    } writer;
+    std::string out;
+    StringWriter writer(out);
     doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return std::move(writer.out);
+    return out;
+}
+
+void append_xml_text(std::string& out, pugi::xml_node node) {
+    StringWriter writer(out);
+    node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+}
+
+std::string xml_text(pugi::xml_node node) {
+    std::string out;
+    append_xml_text(out, node);
+    return out;
 }
 
 namespace {

@@ -108,6 +108,9 @@ kestrel::Status parse_xml_in_place(std::string_view part_name, std::string& byte
 
 // A document as part bytes: no indentation, no BOM, declaration only if the document has one.
 std::string xml_bytes(const pugi::xml_document& doc);
+// One node as XML text without indentation, appended to out or returned.
+void append_xml_text(std::string& out, pugi::xml_node node);
+std::string xml_text(pugi::xml_node node);
 
 // Element names compared without their prefix: user files may say <x:row>.
 std::string_view local_name(const pugi::xml_node& node);

@@ -67,16 +67,7 @@ std::uint32_t append_copy(pugi::xml_node list, std::vector<pugi::xml_node>& node
     return static_cast<std::uint32_t>(nodes.size() - 1);
 }
 
-std::string record_text(pugi::xml_node node) {
-    struct Out : pugi::xml_writer {
-        std::string text;
-        void write(const void* data, std::size_t size) override {
-            text.append(static_cast<const char*>(data), size);
-        }
-    } out;
-    node.print(out, "", pugi::format_raw);
-    return std::move(out.text);
-}
+std::string record_text(pugi::xml_node node) { return workbook::xml_text(node); }
 
 void index_records(const std::vector<pugi::xml_node>& nodes, std::map<std::string, std::uint32_t>& by_text) {
     for (std::size_t i = 0; i < nodes.size(); ++i) {

@@ -106,14 +106,6 @@ RowChanges plan_variable_sheet(writer::SplitSheet& sheet, writer::SheetScan& sca
     return changes;
 }
 
-struct StringWriter : pugi::xml_writer {
-    std::string& out;
-    explicit StringWriter(std::string& target) : out(target) {}
-    void write(const void* data, std::size_t size) override {
-        out.append(static_cast<const char*>(data), size);
-    }
-};
-
 // Applies a row's changes and styles its label cells.
 void edit_row(writer::RowEdit& row, const RowChanges& changes, writer::StyleEdit& styles) {
     const std::uint32_t n = row.number;
@@ -141,7 +133,6 @@ Result<std::string> rewritten_rows(const writer::SplitSheet& sheet, const writer
                                    std::string_view part, std::uint32_t& last_column_created) {
     std::string out;
     out.reserve(sheet.source.size() + sheet.source.size() / 4);
-    StringWriter writer_to_out(out);
     pugi::xml_document doc;
     const std::uint32_t highest = scan.highest;
     std::uint32_t next_created = kFirstDataRow;
@@ -149,7 +140,7 @@ Result<std::string> rewritten_rows(const writer::SplitSheet& sheet, const writer
     auto finish = [&](writer::RowEdit& row) {
         edit_row(row, changes, styles);
         last_column_created = std::max(last_column_created, row.last_column_created);
-        row.row.print(writer_to_out, "", pugi::format_raw, pugi::encoding_utf8);
+        workbook::append_xml_text(out, row.row);
     };
     auto create_until = [&](std::uint32_t last) {
         for (; next_created <= last && next_created <= highest; ++next_created) {

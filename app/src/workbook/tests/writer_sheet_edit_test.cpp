@@ -34,16 +34,7 @@ struct Sheet {
     }
 };
 
-std::string node_xml(pugi::xml_node node) {
-    struct Out : pugi::xml_writer {
-        std::string text;
-        void write(const void* data, std::size_t size) override {
-            text.append(static_cast<const char*>(data), size);
-        }
-    } out;
-    node.print(out, "", pugi::format_raw);
-    return out.text;
-}
+std::string node_xml(pugi::xml_node node) { return workbook::xml_text(node); }
 
 // A row element parsed on its own, as the writer edits it.
 struct Row {
