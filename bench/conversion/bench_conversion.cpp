@@ -6,6 +6,7 @@
 //   bench_conversion --once read|write DIR  one conversion, for peak-memory measurements
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>

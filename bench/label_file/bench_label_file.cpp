@@ -1,6 +1,8 @@
 // Reading and writing a label file of 100,000 rows.
 #include <benchmark/benchmark.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 #include "main/label_file.h"

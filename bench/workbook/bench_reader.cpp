@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -14,7 +16,7 @@
 #include "filled_workbook.h"
 #include "workbook/cells.h"
 #include "workbook/reader.h"
-#include "workbook/templates/templates.h"
+#include "templates/templates.h"
 
 namespace {
 

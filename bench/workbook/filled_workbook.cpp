@@ -6,7 +6,7 @@
 #include "workbook/cells.h"
 #include "workbook/layout.h"
 #include "workbook/package.h"
-#include "workbook/templates/templates.h"
+#include "templates/templates.h"
 
 namespace kestrel::bench {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "generator-window/result.h"
+#include "base/result.h"
 
 namespace kestrel::bench {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "main/json_reader.h"
-#include "main/json_writer.h"
+#include "json/reader.h"
+#include "json/writer.h"
 #include "main/label_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

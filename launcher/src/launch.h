@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "generator-window/result.h"
+#include "base/result.h"
 #include "payload.h"
 #include "run_app.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "generator-window/result.h"
+#include "base/result.h"
 
 namespace kestrel::launcher {
 

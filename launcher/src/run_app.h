@@ -5,7 +5,7 @@
 #include <span>
 #include <string>
 
-#include "generator-window/result.h"
+#include "base/result.h"
 
 namespace kestrel::launcher {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "generator-window/result.h"
+#include "base/result.h"
 
 namespace kestrel::launcher {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generator-window/result.h"
+#include "base/result.h"
 
 namespace kestrel::launcher {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "generator-window/result.h"
+#include "base/result.h"
 #include "payload.h"
 
 namespace kestrel::launcher {

@@ -4,7 +4,7 @@
 #include <span>
 #include <sys/types.h>
 
-#include "generator-window/result.h"
+#include "base/result.h"
 
 namespace kestrel::launcher {
 

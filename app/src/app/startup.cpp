@@ -11,7 +11,7 @@
 #include "generator-window/language_store.h"
 #include "generator-window/request_handler.h"
 #include "icon_images.h"
-#include "main/generator.h"
+#include "handlers/generator.h"
 
 namespace kestrel::app {
 

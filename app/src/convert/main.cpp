@@ -3,6 +3,10 @@
 
 #include <unistd.h>
 
+#include "main/label_model.h"
+
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <iostream>
 #include <iterator>
@@ -10,9 +14,9 @@
 #include <vector>
 
 #include "generator-window/safe_save.h"
-#include "main/generator.h"
-#include "main/json_reader.h"
-#include "main/json_writer.h"
+#include "handlers/generator.h"
+#include "json/reader.h"
+#include "json/writer.h"
 
 namespace {
 

@@ -1,36 +1,16 @@
 #include "main/label_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
-#include "main/json_reader.h"
-#include "main/json_writer.h"
+#include <nlohmann/json.hpp>
+
+#include "base/file_read.h"
+#include "base/utf8.h"
+#include "json/reader.h"
+#include "json/writer.h"
 
 namespace kestrel {
-
-Result<std::string> read_whole_file(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Error{system_error_text(errno)};
-    std::string bytes;
-    char buf[1 << 16];
-    for (;;) {
-        ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            return Error{system_error_text(err)};
-        }
-        if (got == 0) break;
-        bytes.append(buf, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return bytes;
-}
 
 namespace {
 
@@ -69,7 +49,7 @@ const Json& member_or_null(const Json& row, const char* name) {
 }  // namespace
 
 Result<Json> parse_label_file(std::string_view bytes) {
-    if (!is_valid_utf8(bytes)) return Error{std::string(texts::kInvalidUtf8)};
+    if (!utf8::is_valid(bytes)) return Error{std::string(texts::kInvalidUtf8)};
     while (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
     Result<Json> parsed = parse_valid_utf8_json(bytes);
     if (!parsed) return parsed.error();
@@ -115,9 +95,10 @@ Result<Json> parse_label_file(std::string_view bytes) {
 }
 
 Result<Json> read_label_file(const std::string& path) {
-    Result<std::string> bytes = read_whole_file(path);
-    if (!bytes) return bytes.error();
-    return parse_label_file(bytes.value());
+    const FileBytes file = read_whole_file(path, kMaxLabelFileBytes);
+    if (file.fault == FileFault::TooLarge) return Error{"the file is larger than 1 GiB, far more than any label file"};
+    if (!file.ok()) return Error{file.error};
+    return parse_label_file(file.bytes);
 }
 
 std::string label_file_text(const Json& rows) {

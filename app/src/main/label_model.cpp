@@ -1,6 +1,8 @@
 #include "main/label_model.h"
 
-#include "main/json_writer.h"
+#include <nlohmann/json.hpp>
+
+#include "json/writer.h"
 
 namespace kestrel {
 

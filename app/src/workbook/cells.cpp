@@ -1,5 +1,7 @@
 #include "workbook/cells.h"
 
+#include "base/ascii.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -10,7 +12,7 @@
 #include <mutex>
 #include <thread>
 
-#include "workbook/utf8.h"
+#include "base/utf8.h"
 
 namespace kestrel::workbook {
 
@@ -161,19 +163,12 @@ std::optional<std::uint32_t> cell_number(const CellValue& value) {
 
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The code unit of an escape "_xHHHH_" at text[pos], or -1.
 long escape_at(std::string_view text, std::size_t pos) {
     if (pos + 7 > text.size() || text[pos] != '_' || text[pos + 1] != 'x' || text[pos + 6] != '_') return -1;
     long value = 0;
     for (std::size_t k = 2; k < 6; ++k) {
-        const int digit = hex_value(text[pos + k]);
+        const int digit = ascii::hex_value(text[pos + k]);
         if (digit < 0) return -1;
         value = value * 16 + digit;
     }

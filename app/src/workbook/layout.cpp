@@ -2,16 +2,11 @@
 
 #include <string>
 
+#include "base/ascii.h"
+
 namespace kestrel::workbook {
 
 namespace {
-std::string ascii_lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::optional<std::uint32_t> number_at(const SheetCells& sheet, std::uint32_t col, std::uint32_t row) {
     const CellValue* value = sheet.find(CellRef{col, row});
@@ -21,7 +16,7 @@ std::optional<std::uint32_t> number_at(const SheetCells& sheet, std::uint32_t co
 }  // namespace
 
 SheetClass classify_sheet(std::string_view name) {
-    const std::string lowered = ascii_lowered(name);
+    const std::string lowered = ascii::lowered(name);
     for (std::string_view io : {"io_standard", "io_fieldbus_slave", "io_fieldbus_master", "io_memory"}) {
         if (lowered.find(io) != std::string::npos) return SheetClass::Io;
     }
@@ -32,7 +27,7 @@ SheetClass classify_sheet(std::string_view name) {
 }
 
 bool is_memory_sheet(std::string_view name) {
-    return classify_sheet(name) == SheetClass::Io && ascii_lowered(name).find("io_memory") != std::string::npos;
+    return classify_sheet(name) == SheetClass::Io && ascii::lowered(name).find("io_memory") != std::string::npos;
 }
 
 std::optional<std::uint32_t> input_address(const CellValue* column_e, const CellValue* column_l, bool memory_sheet) {

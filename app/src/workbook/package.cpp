@@ -10,8 +10,11 @@
 
 #include <zip.h>
 
-#include "generator-window/out_file.h"
-#include "workbook/utf8.h"
+#include "base/ascii.h"
+#include "base/file_read.h"
+#include "base/out_file.h"
+#include "base/system_error.h"
+#include "base/utf8.h"
 
 namespace kestrel::workbook {
 
@@ -35,14 +38,6 @@ std::string libzip_text(int code) {
 
 std::string libzip_text(zip_error_t* error) { return zip_error_strerror(error); }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ascii_lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = ascii_lower(c);
-    return out;
-}
-
 std::string mib(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
 }  // namespace
@@ -60,7 +55,7 @@ struct Package::Archive {
 
     std::optional<zip_uint64_t> find(std::string_view name) const {
         if (auto it = index_of.find(std::string(name)); it != index_of.end()) return it->second;
-        if (auto it = index_of_lowered.find(ascii_lowered(name)); it != index_of_lowered.end()) return it->second;
+        if (auto it = index_of_lowered.find(ascii::lowered(name)); it != index_of_lowered.end()) return it->second;
         return std::nullopt;
     }
 };
@@ -113,47 +108,21 @@ Result<Package> load_package_bytes(std::span<const std::uint8_t> bytes, const Pa
         std::string part(name);
         if (!utf8::is_valid(part)) return Error{"Uft8Error: an entry name of the archive is not UTF-8"};
         archive->index_of.emplace(part, static_cast<zip_uint64_t>(i));
-        archive->index_of_lowered.emplace(ascii_lowered(part), static_cast<zip_uint64_t>(i));
+        archive->index_of_lowered.emplace(ascii::lowered(part), static_cast<zip_uint64_t>(i));
         names.push_back(std::move(part));
     }
     return Package(std::move(archive), std::move(names), limits);
 }
 
 Result<Package> load_package_file(const std::string& path, const PackageLimits& limits) {
-    // Non-blocking so that a pipe without a writer cannot hang the open; only regular files are read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return Error{"IoError: " + kestrel::system_error_text(errno)};
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
-
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return Error{"IoError: " + kestrel::system_error_text(errno)};
-    if (S_ISDIR(info.st_mode)) return Error{"IoError: " + kestrel::system_error_text(EISDIR)};
-    if (!S_ISREG(info.st_mode)) return Error{"IoError: the path names a device or a pipe, not a file"};
-    if (static_cast<std::uint64_t>(info.st_size) > limits.max_file_bytes) {
+    const FileBytes file = kestrel::read_whole_file(path, limits.max_file_bytes);
+    if (file.fault == FileFault::TooLarge) {
         return zip_failure("the file is larger than " + mib(limits.max_file_bytes) +
                            ", far more than any I/O mapping workbook");
     }
-
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    std::uint8_t chunk[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return Error{"IoError: " + kestrel::system_error_text(errno)};
-        }
-        if (got == 0) break;
-        if (bytes.size() + static_cast<std::size_t>(got) > limits.max_file_bytes) {
-            return zip_failure("the file is larger than " + mib(limits.max_file_bytes) +
-                               ", far more than any I/O mapping workbook");
-        }
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    }
-    return load_package_bytes(bytes, limits);
+    if (!file.ok()) return Error{"IoError: " + file.error};
+    return load_package_bytes(
+        std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()), limits);
 }
 
 bool Package::has_part(std::string_view name) const {

@@ -1,5 +1,7 @@
 #include "workbook/reader.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -11,7 +13,7 @@
 
 #include "workbook/cells.h"
 #include "workbook/layout.h"
-#include "workbook/utf8.h"
+#include "base/utf8.h"
 
 namespace kestrel {
 
@@ -46,7 +48,7 @@ void add_label(CollectedLabels& labels, std::size_t kind_rank, std::uint32_t ind
                std::string_view desc_text) {
     if (label_text.empty() && desc_text.empty()) return;
     labels.push_back(AddedLabel{(static_cast<std::uint64_t>(kind_rank) << 32) | index,
-                                label_text.empty() ? std::string() : workbook::utf8::join_words(label_text),
+                                label_text.empty() ? std::string() : utf8::join_words(label_text),
                                 std::string(desc_text)});
 }
 
@@ -89,10 +91,10 @@ std::uint32_t merge_span(const MergeSpans& spans, CellRef ref) {
 std::string_view trimmed_text(const workbook::CellValue* value, std::string& storage) {
     if (!value) return {};
     if (value->kind == workbook::CellValueKind::Text || value->kind == workbook::CellValueKind::Error) {
-        return workbook::utf8::trim(value->text);
+        return utf8::trim(value->text);
     }
     storage = workbook::cell_text(*value);
-    return workbook::utf8::trim(storage);
+    return utf8::trim(storage);
 }
 
 using RowCells = std::span<const workbook::Cell>;

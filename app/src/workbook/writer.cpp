@@ -14,7 +14,7 @@
 #include "workbook/layout.h"
 #include "workbook/package.h"
 #include "workbook/styles_edit.h"
-#include "workbook/templates/templates.h"
+#include "templates/templates.h"
 #include "workbook/writer_plan.h"
 #include "workbook/writer_rows.h"
 #include "workbook/writer_sheet_edit.h"

@@ -1,5 +1,7 @@
 #include "workbook/writer_rows.h"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 
 namespace kestrel::writer {

@@ -5,7 +5,7 @@
 
 #include "workbook/cells.h"
 #include "workbook/package.h"
-#include "workbook/utf8.h"
+#include "base/utf8.h"
 
 namespace kestrel::writer {
 
@@ -53,13 +53,13 @@ std::uint32_t reference_column(std::string_view ref) {
 }  // namespace
 
 std::string escape_cell_text(std::string_view text) {
-    if (workbook::utf8::is_valid(text)) return workbook::encode_escapes(text);
+    if (utf8::is_valid(text)) return workbook::encode_escapes(text);
     // Broken UTF-8 never comes from the JSON reader; should it come anyway, U+FFFD keeps the part
     // readable.
     std::string repaired;
     repaired.reserve(text.size() + 8);
     while (!text.empty()) {
-        const std::size_t bad = workbook::utf8::first_invalid(text);
+        const std::size_t bad = utf8::first_invalid(text);
         repaired.append(text.substr(0, bad));
         if (bad == text.size()) break;
         repaired += "\xEF\xBF\xBD";

@@ -1,7 +1,7 @@
 #include "workbook/writer_sheet_split.h"
 
 #include "workbook/package.h"
-#include "workbook/utf8.h"
+#include "base/utf8.h"
 
 namespace kestrel::writer {
 
@@ -40,7 +40,7 @@ Result<SplitSheet> split_sheet(std::string source, std::string_view part_name) {
     SplitSheet sheet;
     sheet.source = std::move(source);
     const std::string_view text = sheet.source;
-    if (!workbook::utf8::is_valid(text)) {
+    if (!utf8::is_valid(text)) {
         return Error{"Uft8Error: " + std::string(part_name) + " is not valid UTF-8"};
     }
 

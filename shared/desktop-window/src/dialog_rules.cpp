@@ -1,13 +1,12 @@
 #include "dialog_rules.h"
 
+#include "base/ascii.h"
+
 namespace kestrel {
 
 namespace {
 bool is_ascii_letter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-char ascii_lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 char ascii_upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -47,7 +46,7 @@ std::string case_insensitive_pattern(std::string_view pattern) {
         if (c == ']') in_brackets = false;
         if (!in_brackets && is_ascii_letter(c)) {
             result += '[';
-            result += ascii_lower(c);
+            result += ascii::lower(c);
             result += ascii_upper(c);
             result += ']';
         } else {

@@ -2,9 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/value.h"
+
 namespace kestrel {
 
-using Json = nlohmann::ordered_json;
 
 std::string add_dropped_paths(std::string_view message_json, const std::vector<std::string>& paths) {
     Json message = Json::parse(message_json, nullptr, false);

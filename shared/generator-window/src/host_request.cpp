@@ -2,8 +2,11 @@
 
 #include <array>
 
-#include "main/json_reader.h"
-#include "main/json_writer.h"
+#include <nlohmann/json.hpp>
+
+#include "base/utf8.h"
+#include "json/reader.h"
+#include "json/writer.h"
 
 namespace kestrel {
 
@@ -22,77 +25,27 @@ constexpr std::array<FilterRow, 4> kFilterTable = {{
     {"pro", "Robot program (*.pro)", "*.pro"},
 }};
 
-// Length of the valid UTF-8 sequence at `at`, or 0 with `bad` set to the length of the invalid
-// prefix to skip (at least 1).
-std::size_t utf8_sequence(std::string_view text, std::size_t at, std::size_t& bad) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    unsigned char first = byte(at);
-    bad = 1;
-    if (first < 0x80) return 1;
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (first >= 0xC2 && first <= 0xDF) {
-        length = 2;
-    } else if (first >= 0xE0 && first <= 0xEF) {
-        length = 3;
-        if (first == 0xE0) low = 0xA0;
-        if (first == 0xED) high = 0x9F;
-    } else if (first >= 0xF0 && first <= 0xF4) {
-        length = 4;
-        if (first == 0xF0) low = 0x90;
-        if (first == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (at + i >= text.size()) return 0;
-        unsigned char next = byte(at + i);
-        if (next < low || next > high) return 0;
-        low = 0x80;
-        high = 0xBF;
-        bad = i + 1;
-    }
-    return length;
-}
-
 void make_valid_utf8(Json& value) {
     if (value.is_string()) {
         auto& text = value.get_ref<std::string&>();
-        if (!is_valid_utf8(text)) text = valid_utf8(text);
+        if (!utf8::is_valid(text)) text = utf8::repaired(text);
     } else if (value.is_array()) {
         for (auto& element : value) make_valid_utf8(element);
     } else if (value.is_object()) {
         bool keys_valid = true;
         for (auto& [key, member] : value.items()) {
             make_valid_utf8(member);
-            keys_valid = keys_valid && is_valid_utf8(key);
+            keys_valid = keys_valid && utf8::is_valid(key);
         }
         if (!keys_valid) {
             Json rebuilt = Json::object();
-            for (auto& [key, member] : value.items()) rebuilt[valid_utf8(key)] = std::move(member);
+            for (auto& [key, member] : value.items()) rebuilt[utf8::repaired(key)] = std::move(member);
             value = std::move(rebuilt);
         }
     }
 }
 
 }  // namespace
-
-std::string valid_utf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t bad = 1;
-        std::size_t length = utf8_sequence(text, at, bad);
-        if (length > 0) {
-            out.append(text.substr(at, length));
-            at += length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            at += bad;
-        }
-    }
-    return out;
-}
 
 std::optional<HostRequest> parse_host_request(std::string_view text) {
     Result<Json> parsed = parse_json(text);
@@ -154,7 +107,7 @@ std::string open_reply(Json rows, std::string_view path) {
     make_valid_utf8(rows);
     Json data = Json::object();
     data["rows"] = std::move(rows);
-    data["path"] = valid_utf8(path);
+    data["path"] = utf8::repaired(path);
     Json reply = Json::object();
     reply["data"] = std::move(data);
     return to_compact_json(reply);
@@ -162,7 +115,7 @@ std::string open_reply(Json rows, std::string_view path) {
 
 std::string save_reply(std::string_view path) {
     Json data = Json::object();
-    data["path"] = valid_utf8(path);
+    data["path"] = utf8::repaired(path);
     Json reply = Json::object();
     reply["data"] = std::move(data);
     return to_compact_json(reply);
@@ -170,7 +123,7 @@ std::string save_reply(std::string_view path) {
 
 std::string error_reply(std::string_view text) {
     Json reply = Json::object();
-    reply["error"] = valid_utf8(text);
+    reply["error"] = utf8::repaired(text);
     return to_compact_json(reply);
 }
 

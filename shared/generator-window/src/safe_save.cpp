@@ -1,5 +1,7 @@
 #include "generator-window/safe_save.h"
 
+#include "base/system_error.h"
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>

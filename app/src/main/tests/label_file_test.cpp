@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
-#include "main/json_reader.h"
+#include "json/reader.h"
 #include "main/label_file.h"
 
 namespace kestrel {

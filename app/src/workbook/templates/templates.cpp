@@ -1,4 +1,4 @@
-#include "workbook/templates/templates.h"
+#include "templates/templates.h"
 
 #include <string_view>
 

@@ -12,9 +12,7 @@
 #include "workbook/cells.h"
 #include "workbook/layout.h"
 #include "workbook/package.h"
-#ifdef KESTREL_HAVE_TEMPLATES
-#include "workbook/templates/templates.h"
-#endif
+#include "templates/templates.h"
 
 namespace kestrel::workbook::testing {
 namespace {
@@ -265,7 +263,6 @@ TEST(PackageWrite, ParsedDocumentWritesBackAsItCame) {
     EXPECT_EQ(strings.value().items, (std::vector<std::string>{" ", "a&b"}));
 }
 
-#ifdef KESTREL_HAVE_TEMPLATES
 TEST(PackageWrite, TemplateRoundTripKeepsEveryPart) {
     auto package = load_package_bytes(template_workbook(TemplateKind::WordNumbered));
     ASSERT_TRUE(package.ok()) << package.error().text;
@@ -275,7 +272,6 @@ TEST(PackageWrite, TemplateRoundTripKeepsEveryPart) {
     ASSERT_TRUE(again.ok()) << again.error().text;
     EXPECT_EQ(contents(again.value()), contents(package.value()));
 }
-#endif
 
 }  // namespace
 }  // namespace kestrel::workbook::testing

@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 
 #include "test_workbooks.h"
 #include "workbook/cells.h"
 #include "workbook/reader.h"
-#ifdef KESTREL_HAVE_TEMPLATES
-#include "workbook/templates/templates.h"
-#endif
+#include "templates/templates.h"
 
 namespace kestrel::workbook::testing {
 namespace {
@@ -57,7 +57,6 @@ TEST(ReaderLibreOffice, FormattingOnlyCellsCountForTheHighestRow) {
     EXPECT_EQ(io.merged, (std::vector<RangeRef>{{{1, 1}, {14, 1}}, {{6, 11}, {6, 18}}}));
 }
 
-#ifdef KESTREL_HAVE_TEMPLATES
 class ReaderTemplates : public ::testing::TestWithParam<TemplateKind> {};
 
 TEST_P(ReaderTemplates, UnchangedTemplateGivesNoRows) {
@@ -71,7 +70,6 @@ INSTANTIATE_TEST_SUITE_P(Both, ReaderTemplates,
                          [](const auto& info) {
                              return info.param == TemplateKind::WordNumbered ? "WordNumbered" : "ByteNumbered";
                          });
-#endif
 
 }  // namespace
 }  // namespace kestrel::workbook::testing

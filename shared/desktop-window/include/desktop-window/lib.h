@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "generator-window/result.h"
+#include "base/result.h"
 
 namespace kestrel {
 

@@ -11,7 +11,7 @@
 #include "linux/frame.h"
 #include "linux/state.h"
 #include "page_rules.h"
-#include "system_text.h"
+#include "base/system_error.h"
 
 namespace kestrel {
 
@@ -130,7 +130,7 @@ Status create_web_context(State& state, const WindowConfig& config) {
     Result<std::string> base = local_data_folder(config);
     if (!base) return base.error();
     const std::string folder = base.value() + "/Oberlund/WebKit/" + config.application_id;
-    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return Error{errno_text(errno)};
+    if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return Error{system_error_text(errno)};
     const std::string cache = folder + "/cache";
     state.data_manager = webkit_website_data_manager_new("base-data-directory", folder.c_str(),
                                                          "base-cache-directory", cache.c_str(), nullptr);

@@ -4,14 +4,11 @@
 
 #include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "generator-window/out_file.h"
-#include "generator-window/result.h"
+#include "base/out_file.h"
+#include "base/result.h"
+#include "json/value.h"
 
 namespace kestrel {
-
-using Json = nlohmann::ordered_json;
 
 class Generator {
 public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "generator-window/channel.h"
+#include "base/channel.h"
 #include "generator-window/generator.h"
 #include "generator-window/host_request.h"
 

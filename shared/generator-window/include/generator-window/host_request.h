@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "desktop-window/files.h"
 #include "generator-window/generator.h"
 
@@ -41,8 +43,5 @@ inline constexpr std::string_view kCancelledReply = R"({"cancelled":true})";
 std::string open_reply(Json rows, std::string_view path);
 std::string save_reply(std::string_view path);
 std::string error_reply(std::string_view text);
-
-// text with every invalid UTF-8 sequence replaced by U+FFFD.
-std::string valid_utf8(std::string_view text);
 
 }  // namespace kestrel

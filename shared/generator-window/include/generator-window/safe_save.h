@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "generator-window/out_file.h"
-#include "generator-window/result.h"
+#include "base/out_file.h"
+#include "base/result.h"
 
 namespace kestrel {
 

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "generator-window/request_handler.h"
-#include "temp_folder.h"
+#include "test-support/temp_folder.h"
 
 namespace kestrel {
 namespace {

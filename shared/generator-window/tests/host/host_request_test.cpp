@@ -5,25 +5,6 @@
 namespace kestrel {
 namespace {
 
-const std::string kReplacement = "\xEF\xBF\xBD";
-
-TEST(ValidUtf8, KeepsValidTextAndReplacesEachBadSequence) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"plain /tmp/Labels.jsn", "plain /tmp/Labels.jsn"},
-        {"한국어 中文 Tiếng Việt \xF0\x9F\x98\x80", "한국어 中文 Tiếng Việt \xF0\x9F\x98\x80"},
-        {"caf\xE9", "caf" + kReplacement},                              // Latin-1 byte
-        {"\xC0\xAF", kReplacement + kReplacement},                      // overlong lead byte
-        {"\xE0\x80\xAF", kReplacement + kReplacement + kReplacement},   // overlong three-byte form
-        {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement},   // a UTF-16 surrogate
-        {"\xF4\x90\x80\x80", kReplacement + kReplacement + kReplacement + kReplacement},  // above U+10FFFF
-        {"\xE2\x82", kReplacement},                                     // truncated at the end
-        {"\xE2\x82x", kReplacement + "x"},                              // truncated before a letter
-        {"\x80\xBF", kReplacement + kReplacement},                      // lone continuation bytes
-        {std::string("a\0b", 3), std::string("a\0b", 3)},
-    };
-    for (const auto& [input, expected] : cases) EXPECT_EQ(valid_utf8(input), expected) << input;
-}
-
 TEST(Replies, HaveTheirExactShapes) {
     EXPECT_EQ(kCancelledReply, R"({"cancelled":true})");
     EXPECT_EQ(save_reply("/home/u/My \"labels\"\\x.jsn"), R"({"data":{"path":"/home/u/My \"labels\"\\x.jsn"}})");

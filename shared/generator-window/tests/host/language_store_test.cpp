@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "temp_folder.h"
+#include "test-support/temp_folder.h"
 
 namespace kestrel {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "temp_folder.h"
+#include "test-support/temp_folder.h"
 
 namespace kestrel {
 namespace {

@@ -5,7 +5,9 @@
 // The expectations are written out from the documented layout (tables of sheets and pages, and
 // the cells it names), not derived from the generator's own data.
 
-#include "workbook/templates/templates.h"
+#include "templates/templates.h"
+
+#include <nlohmann/json.hpp>
 
 #include "workbook/cells.h"
 #include "workbook/package.h"

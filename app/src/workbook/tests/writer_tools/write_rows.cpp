@@ -3,6 +3,7 @@
 // On failure it prints the error text, removes OUT and exits with 1.
 
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include <cstdio>

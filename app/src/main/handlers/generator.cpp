@@ -1,0 +1,67 @@
+#include "handlers/generator.h"
+
+#include <nlohmann/json.hpp>
+
+#include "base/ascii.h"
+#include "main/label_file.h"
+#include "main/label_model.h"
+
+#include "workbook/reader.h"
+#include "workbook/writer.h"
+
+namespace kestrel {
+
+namespace {
+
+// The part of the path's last component after its last dot. A name without a dot, a name whose
+// only dot is its first character (".jsn") and ".." have none.
+std::optional<std::string_view> extension_of(std::string_view path) {
+    while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+    std::size_t slash = path.find_last_of('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name == "..") return std::nullopt;
+    std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    return name.substr(dot + 1);
+}
+
+class LabelGenerator final : public Generator {
+public:
+    Result<Json> open(const std::string& path) override { return open_labels(path); }
+    Status save(OutFile& file, const Json& request) override { return save_labels(file, request); }
+};
+
+}  // namespace
+
+Result<Json> open_labels(const std::string& path) {
+    auto ext = extension_of(path);
+    if (ext && ascii::lowered(*ext) == "jsn") return read_label_file(path);
+    return read_workbook(path);
+}
+
+Status save_labels(OutFile& file, const Json& request) {
+    const Json* rows = nullptr;
+    if (request.is_object()) {
+        auto it = request.find("rows");
+        if (it != request.end() && it->is_array()) rows = &*it;
+    }
+    if (!rows) return Error{std::string(texts::kMissingEntries)};
+
+    auto ext = request.find("ext");
+    if (ext != request.end() && ext->is_string()) {
+        const std::string& name = ext->get_ref<const std::string&>();
+        if (name == "xlsx") {
+            auto format = request.find("format");
+            std::string chosen = format != request.end() && format->is_string()
+                                     ? format->get<std::string>()
+                                     : std::string(kDefaultFormat);
+            return write_workbook(file, *rows, chosen);
+        }
+        if (name == "jsn") return write_label_file(file, *rows);
+    }
+    return Error{std::string(texts::kUnsupportedFormat)};
+}
+
+std::unique_ptr<Generator> make_label_generator() { return std::make_unique<LabelGenerator>(); }
+
+}  // namespace kestrel

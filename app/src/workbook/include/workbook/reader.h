@@ -1,0 +1,25 @@
+#pragma once
+// Label rows out of an I/O mapping workbook (.xlsx/.xlsm) laid out like the program's templates.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "base/result.h"
+#include "main/label_model.h"
+#include "workbook/package.h"
+
+namespace kestrel {
+
+// The label rows of the workbook at path, in key order (kind identifier bytes, then index), or
+// the error text of the first failure; never partial rows.
+kestrel::Result<Json> read_workbook(const std::string& path);
+
+// The same for a package already in memory.
+kestrel::Result<Json> read_workbook_bytes(std::span<const std::uint8_t> bytes,
+                                          const workbook::PackageLimits& limits = {});
+
+// The same for a loaded package.
+kestrel::Result<Json> read_labels(const workbook::Package& package);
+
+}  // namespace kestrel

@@ -1,0 +1,17 @@
+#pragma once
+// A file open for writing, handed to the writers by the safe save.
+
+#include <string_view>
+
+#include "base/result.h"
+
+namespace kestrel {
+
+struct OutFile {
+    int fd = -1;
+};
+
+// Writes all of bytes, continuing short writes and repeating interrupted ones.
+Status write_all(OutFile& file, std::string_view bytes);
+
+}  // namespace kestrel

@@ -1,0 +1,27 @@
+#pragma once
+// Our own JSON reader. The texts of its syntax errors are shown to the user, so they and the
+// positions they name are fixed: "EOF while parsing a value at line 1 column 0".
+
+#include <string_view>
+
+#include "base/result.h"
+#include "json/value.h"
+
+namespace kestrel {
+
+// The whole text of the error for input that is not UTF-8.
+inline constexpr std::string_view kInvalidUtf8Text = "stream did not contain valid UTF-8";
+
+// Nesting deeper than this fails with "recursion limit exceeded".
+inline constexpr int kMaxJsonDepth = 127;
+
+// Parses one JSON value that fills the whole text (white space around it allowed).
+// Numbers: digits only and at most 18446744073709551615 give an unsigned integer; a negative
+// integer gives a signed one; a fraction, an exponent, -0 or a larger integer gives a double.
+// Objects keep their members in text order; of two equal names the later value counts.
+Result<Json> parse_json(std::string_view text);
+
+// The same, for text already known to be valid UTF-8.
+Result<Json> parse_valid_utf8_json(std::string_view text);
+
+}  // namespace kestrel
