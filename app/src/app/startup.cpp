@@ -74,7 +74,7 @@ int run_application() {
     ReplyChannel replies;
     std::unique_ptr<Generator> generator = make_label_generator();
     // The worker's own copy of the waker: it may still wake after the window has gone.
-    std::thread worker = start_generator_worker(*generator, jobs, replies, window.waker());
+    std::jthread worker = start_generator_worker(*generator, jobs, replies, window.waker());
 
     WindowRequestHost host(window);
     RequestHandler handler(host, jobs, replies, application_data_folder(kApplicationId));

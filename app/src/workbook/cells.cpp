@@ -6,12 +6,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <future>
-#include <mutex>
+#include <system_error>
 #include <thread>
 
+#include "base/channel.h"
 #include "base/utf8.h"
 
 namespace kestrel::workbook {
@@ -532,20 +531,21 @@ std::string SheetCells::text(CellRef ref) const {
 
 namespace {
 
-// One sheet on its way from inflated bytes to cells.
-struct SheetJob {
-    const SheetEntry* entry = nullptr;
-    std::string bytes;
-    std::optional<Result<SheetCells>> cells;
-};
-
 // Sheets that the archive says inflate to this many bytes together are inflated on a helper
 // thread while this one parses: worth a thread only for sheets of some size, such as those of
 // the templates.
 constexpr std::uint64_t kThreadedBytes = 256u << 10;
-// How far the helper inflates ahead of parsing: enough for the next sheet to be ready when the
-// last is done, without holding the text of every sheet at once.
-constexpr std::uint64_t kAheadBytes = 1u << 20;
+// How many inflated sheets may wait for parsing: one, so that the next sheet is ready when the
+// last is parsed, without holding the text of every sheet at once.
+constexpr std::size_t kSheetsAhead = 1;
+
+Result<std::string> inflate_sheet(const Package& package, const SheetEntry& entry) {
+    if (!package.has_part(entry.part)) {
+        return Error{"ZipError: the sheet '" + entry.name + "' is stored in " + entry.part +
+                     ", which the package lacks"};
+    }
+    return package.read_part(entry.part);
+}
 
 }  // namespace
 
@@ -572,122 +572,60 @@ Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const Colum
     }
 
     const std::vector<SheetEntry>& list = entries.value();
-    std::vector<SheetJob> jobs(list.size());
-    std::mutex mutex;
-    std::condition_variable changed;
-    // Guarded by mutex while the helper runs: jobs [0, inflated) hold their bytes (or are read).
-    std::size_t inflated = 0;
-    bool inflating_over = false;
-    bool parsing_over = false;     // no more sheets are needed: inflating may stop
-    std::uint64_t ahead_bytes = 0;  // of inflated sheets that parsing has not taken yet
-    std::optional<Error> stopped;   // the failure that ended inflating, after the jobs before it
-
-    // Inflates sheet i; false when inflating must end there.
-    const auto inflate = [&](std::size_t i) {
-        const SheetEntry& entry = list[i];
-        if (!package.has_part(entry.part)) {
-            stopped = Error{"ZipError: the sheet '" + entry.name + "' is stored in " + entry.part +
-                            ", which the package lacks"};
-            return false;
-        }
-        auto bytes = package.read_part(entry.part);
-        if (!bytes) {
-            stopped = bytes.error();
-            return false;
-        }
-        const std::size_t size = bytes.value().size();
-        const std::lock_guard lock(mutex);
-        jobs[i].entry = &entry;
-        jobs[i].bytes = std::move(bytes).value();
-        ahead_bytes += size;
-        ++inflated;
-        return true;
-    };
-    const auto finish_inflating = [&] {
-        {
-            const std::lock_guard lock(mutex);
-            inflating_over = true;
-        }
-        changed.notify_all();
-    };
-
     std::uint64_t declared_total = 0;
     for (const auto& entry : list) declared_total += package.declared_size(entry.part).value_or(0);
-    std::thread helper;
+
+    // The helper sends each sheet's bytes in order and stops after the first failure it sends.
+    Channel<Result<std::string>> inflated(kSheetsAhead);
+    std::jthread helper;
     if (declared_total >= kThreadedBytes) {
         try {
-            helper = std::thread([&] {
-                for (std::size_t i = 0; i < list.size(); ++i) {
-                    {
-                        std::unique_lock lock(mutex);
-                        changed.wait(lock, [&] { return parsing_over || ahead_bytes < kAheadBytes; });
-                        if (parsing_over) break;
-                    }
-                    if (!inflate(i)) break;
-                    changed.notify_all();
+            helper = std::jthread([&] {
+                for (const SheetEntry& entry : list) {
+                    Result<std::string> bytes = inflate_sheet(package, entry);
+                    const bool failed = !bytes;
+                    if (!inflated.send(std::move(bytes)) || failed) break;
                 }
-                finish_inflating();
+                inflated.close();
             });
-        } catch (...) {
+        } catch (const std::system_error&) {
             // No thread to be had: sheets are inflated here as parsing reaches them.
         }
     }
     const bool threaded = helper.joinable();
-    // Stops the helper and waits for it, on every way out.
-    const auto end_parsing = [&] {
-        if (!helper.joinable()) return;
-        {
-            const std::lock_guard lock(mutex);
-            parsing_over = true;
-        }
-        changed.notify_all();
-        helper.join();
-    };
-    struct Ending {
-        const decltype(end_parsing)& end;
-        ~Ending() { end(); }
-    } ending{end_parsing};
+    // On every way out, a helper waiting to send is released before the jthread joins it.
+    struct CloseOnExit {
+        Channel<Result<std::string>>& channel;
+        ~CloseOnExit() { channel.close(); }
+    } close_on_exit{inflated};
 
     SharedStrings strings;
     if (has_strings) {
         pugi::xml_document doc;
-        std::optional<Error> strings_error;
-        if (auto parsed = parse_xml_in_place(*strings_part.value(), strings_bytes, doc); !parsed) {
-            strings_error = parsed.error();
-        } else if (auto read = read_shared_strings(doc, *strings_part.value()); !read) {
-            strings_error = read.error();
-        } else {
-            strings = std::move(read).value();
-        }
+        if (auto parsed = parse_xml_in_place(*strings_part.value(), strings_bytes, doc); !parsed) return parsed.error();
+        auto read = read_shared_strings(doc, *strings_part.value());
+        if (!read) return read.error();
+        strings = std::move(read).value();
         std::string().swap(strings_bytes);
-        if (strings_error) return *strings_error;
     }
 
     std::vector<LoadedSheet> sheets;
     sheets.reserve(list.size());
-    for (std::size_t j = 0; j < list.size(); ++j) {
-        if (threaded) {
-            std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return j < inflated || inflating_over; });
-            if (j >= inflated) break;
-            ahead_bytes -= jobs[j].bytes.size();
-        } else if (!inflate(j)) {
-            break;
-        }
-        if (threaded) changed.notify_all();  // room to inflate the next sheet
-
-        SheetJob& job = jobs[j];
+    for (const SheetEntry& entry : list) {
+        std::optional<Result<std::string>> next =
+            threaded ? inflated.receive() : std::optional<Result<std::string>>(inflate_sheet(package, entry));
+        if (!next) break;  // cannot happen: the helper sends every sheet or a failure
+        if (!next->ok()) return next->error();
+        std::string bytes = std::move(*next).value();
         Result<SheetCells> cells = [&]() -> Result<SheetCells> {
             pugi::xml_document doc;
-            if (Status parsed = parse_xml_in_place(job.entry->part, job.bytes, doc); !parsed) return parsed.error();
-            return read_sheet_cells(doc, strings, job.entry->part, columns ? columns(*job.entry) : nullptr);
+            if (Status parsed = parse_xml_in_place(entry.part, bytes, doc); !parsed) return parsed.error();
+            return read_sheet_cells(doc, strings, entry.part, columns ? columns(entry) : nullptr);
         }();
-        std::string().swap(job.bytes);  // only after the document that pointed into it
+        std::string().swap(bytes);  // only after the document that pointed into it
         if (!cells) return cells.error();
-        sheets.push_back(LoadedSheet{*job.entry, std::move(cells).value()});
+        sheets.push_back(LoadedSheet{entry, std::move(cells).value()});
     }
-    end_parsing();  // the helper may have set stopped
-    if (stopped) return *stopped;
     return sheets;
 }
 

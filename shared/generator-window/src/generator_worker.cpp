@@ -37,9 +37,9 @@ std::string run_job(Generator& generator, const HostJob& job) {
     }
 }
 
-std::thread start_generator_worker(Generator& generator, JobChannel& jobs, ReplyChannel& replies,
+std::jthread start_generator_worker(Generator& generator, JobChannel& jobs, ReplyChannel& replies,
                                    std::function<void()> wake) {
-    return std::thread([&generator, &jobs, &replies, wake = std::move(wake)] {
+    return std::jthread([&generator, &jobs, &replies, wake = std::move(wake)] {
         while (std::optional<HostJob> job = jobs.receive()) {
             replies.send(run_job(generator, *job));
             if (wake) wake();

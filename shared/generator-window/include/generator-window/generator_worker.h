@@ -27,8 +27,9 @@ using ReplyChannel = Channel<std::string>;
 std::string run_job(Generator& generator, const HostJob& job);
 
 // Receives jobs until the job channel is closed and empty; after queuing each reply it calls
-// wake so the UI thread's loop posts it. The thread ends on its own once jobs is closed: join it.
-std::thread start_generator_worker(Generator& generator, JobChannel& jobs, ReplyChannel& replies,
+// wake so the UI thread's loop posts it. The thread ends on its own once jobs is closed, so close
+// jobs before the thread is joined.
+std::jthread start_generator_worker(Generator& generator, JobChannel& jobs, ReplyChannel& replies,
                                    std::function<void()> wake);
 
 }  // namespace kestrel

@@ -180,7 +180,7 @@ protected:
     ReplyChannel replies;
     RequestHandler handler{host, jobs, replies, folder.path()};
     std::atomic<int> wakes{0};
-    std::thread worker;
+    std::jthread worker;
 };
 
 TEST_F(WorkerTest, BackToBackSavesAreWorkedAndAnsweredInOrder) {
