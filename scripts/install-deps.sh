@@ -2,15 +2,17 @@
 # Installs the Debian packages that the project needs, and nothing that is already there.
 #   scripts/install-deps.sh build   what building and running the application needs
 #   scripts/install-deps.sh test    that, and what the tests, fuzzers and benchmarks need
-# Package lists live in scripts/deps/*.build.txt and scripts/deps/*.test.txt, one package a line.
+#   scripts/install-deps.sh fuzz    what building the application and running the fuzzers needs
+# Package lists live in scripts/deps/*.build.txt, *.test.txt and *.fuzz.txt, one package a line.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 mode="${1:-build}"
 
 lists=("$here"/deps/*.build.txt)
-if [ "$mode" = test ]; then
-  lists+=("$here"/deps/*.test.txt)
-fi
+case "$mode" in
+  test) lists+=("$here"/deps/*.test.txt "$here"/deps/*.fuzz.txt) ;;
+  fuzz) lists+=("$here"/deps/*.fuzz.txt) ;;
+esac
 
 wanted=()
 for list in "${lists[@]}"; do

@@ -1,11 +1,14 @@
 #include "filled_workbook.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "workbook/cells.h"
 #include "workbook/layout.h"
 #include "workbook/package.h"
+#include "templates/template_layout.h"
 #include "templates/templates.h"
 
 namespace kestrel::bench {
@@ -13,6 +16,24 @@ namespace kestrel::bench {
 using namespace kestrel::workbook;
 
 namespace {
+
+constexpr std::uint32_t kFirstSlotRow = 3;  // rows 1 and 2 hold the sheet's title and headings
+
+// The <row> element with this number, inserted in row order when missing.
+pugi::xml_node row_in_data(pugi::xml_node data, std::uint32_t row_number) {
+    pugi::xml_node before;
+    for (pugi::xml_node row = data.first_child(); row; row = row.next_sibling()) {
+        const std::uint32_t r = row.attribute("r").as_uint();
+        if (r == row_number) return row;
+        if (r > row_number) {
+            before = row;
+            break;
+        }
+    }
+    pugi::xml_node row = before ? data.insert_child_before("row", before) : data.append_child("row");
+    row.append_attribute("r").set_value(static_cast<unsigned long long>(row_number));
+    return row;
+}
 
 // The <c> element of the row for this column, inserted in column order when missing.
 pugi::xml_node cell_in_row(pugi::xml_node row, std::uint32_t row_number, std::uint32_t col) {
@@ -38,6 +59,60 @@ void set_shared_text(pugi::xml_node cell, std::size_t index) {
     cell.append_child("v").text().set(static_cast<unsigned long long>(index));
 }
 
+const templates::IoSheetLayout* io_layout(std::string_view sheet_name) {
+    for (const auto& layout : templates::kWordNumbered.io_sheets)
+        if (layout.name == sheet_name) return &layout;
+    return nullptr;
+}
+
+using AddText = std::function<std::size_t(const std::string&)>;
+
+// One row per bit from row 3, label and description on both halves.
+kestrel::Status fill_io_sheet(pugi::xml_node data, const std::string& name, const AddText& add_text) {
+    const templates::IoSheetLayout* layout = io_layout(name);
+    if (!layout) return kestrel::Error{"the template has an I/O sheet that its layout does not know: " + name};
+    for (std::uint32_t r = kFirstSlotRow; r < kFirstSlotRow + layout->bit_rows; ++r) {
+        pugi::xml_node row = row_in_data(data, r);
+        const std::string tag = name.substr(0, 6) + " " + std::to_string(r);
+        for (const IoColumnPair& pair : kIoColumnPairs) {
+            set_shared_text(cell_in_row(row, r, pair.label_col),
+                            add_text("Signal name " + tag + "-" + std::to_string(pair.label_col)));
+            set_shared_text(cell_in_row(row, r, pair.desc_col),
+                            add_text("Description of " + tag + " column " + std::to_string(pair.desc_col)));
+        }
+    }
+    return {};
+}
+
+// Name and remark beside every variable number: each page's data rows, two blocks per kind,
+// numbers 0..255 of each kind. Title and heading rows, and the cells the titles' merges cover,
+// stay as the template has them.
+kestrel::Status fill_variable_sheet(pugi::xml_node data, const std::string& name, const AddText& add_text) {
+    for (std::uint32_t page = 0; page < templates::kVariablePages; ++page) {
+        const std::uint32_t first_data_row = 1 + page * templates::kVariablePageStride + 2;
+        for (std::uint32_t offset = 0; offset < templates::kVariableRowsPerPage; ++offset) {
+            const std::uint32_t r = first_data_row + offset;
+            pugi::xml_node row = row_in_data(data, r);
+            const std::string tag = name.substr(0, 6) + " " + std::to_string(r);
+            for (std::size_t b = 0; b < kVariableBlocks.size(); ++b) {
+                const VariableBlock& block = kVariableBlocks[b];
+                const std::uint32_t number = (page * 2 + static_cast<std::uint32_t>(b % 2)) *
+                                                 templates::kVariableRowsPerPage + offset;
+                if (number >= templates::kVariableCount) continue;
+                // The slot is only one if the template numbers it as the layout says.
+                pugi::xml_node value = child_element(cell_in_row(row, r, block.number_col), "v");
+                if (!value || value.text().as_uint(~0u) != number)
+                    return kestrel::Error{"the template's variable numbers differ from its layout at " +
+                                          cell_ref_text(CellRef{block.number_col, r})};
+                set_shared_text(cell_in_row(row, r, block.label_col),
+                                add_text("Var " + tag + "-" + std::to_string(block.label_col)));
+                set_shared_text(cell_in_row(row, r, block.desc_col), add_text("Remark " + tag));
+            }
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 kestrel::Result<std::string> filled_word_workbook() {
@@ -55,7 +130,7 @@ kestrel::Result<std::string> filled_word_workbook() {
     pugi::xml_node sst = strings.document_element();
     std::size_t count = 0;
     for (pugi::xml_node si = sst.first_child(); si; si = si.next_sibling()) ++count;
-    const auto add_text = [&](const std::string& text) {
+    const AddText add_text = [&](const std::string& text) {
         sst.append_child("si").append_child("t").text().set(text.c_str());
         return count++;
     };
@@ -66,25 +141,9 @@ kestrel::Result<std::string> filled_word_workbook() {
         pugi::xml_document doc;
         if (auto parsed = p.parse_xml_part(sheet.part, doc); !parsed) return parsed.error();
         pugi::xml_node data = child_element(doc.document_element(), "sheetData");
-        for (pugi::xml_node row = data.first_child(); row; row = row.next_sibling()) {
-            const std::uint32_t r = row.attribute("r").as_uint();
-            if (r < 3) continue;
-            const std::string tag = sheet.name.substr(0, 6) + " " + std::to_string(r);
-            if (kind == SheetClass::Io) {
-                for (std::uint32_t col : {6u, 7u, 13u, 14u}) {
-                    const std::string text = (col == 6 || col == 13) ? "Signal name " + tag + "-" + std::to_string(col)
-                                                                     : "Description of " + tag + " column " + std::to_string(col);
-                    set_shared_text(cell_in_row(row, r, col), add_text(text));
-                }
-            } else {
-                for (const auto& block : kVariableBlocks) {
-                    pugi::xml_node number = cell_in_row(row, r, block.number_col);
-                    if (!child_element(number, "v")) continue;
-                    set_shared_text(cell_in_row(row, r, block.label_col), add_text("Var " + tag + "-" + std::to_string(block.label_col)));
-                    set_shared_text(cell_in_row(row, r, block.desc_col), add_text("Remark " + tag));
-                }
-            }
-        }
+        const kestrel::Status filled = kind == SheetClass::Io ? fill_io_sheet(data, sheet.name, add_text)
+                                                              : fill_variable_sheet(data, sheet.name, add_text);
+        if (!filled) return filled.error();
         if (auto replaced = p.replace_part(sheet.part, xml_bytes(doc)); !replaced) return replaced.error();
     }
     sst.attribute("count").set_value(static_cast<unsigned long long>(count));

@@ -2,7 +2,10 @@
 #   -DNAME_<i>=<name in the runtime folder> -DFILE_<i>=<file to carry> -DEXECUTABLE_<i>=0|1 -P this
 # Each file is pulled into the object's read-only data by the assembler (.incbin), unchanged and
 # uncompressed; the table points into that data. The assembler re-checks every size, so a file
-# that changed after this script ran fails the build instead of shipping a wrong table.
+# that changed after this script ran fails the build instead of shipping a wrong table: the first
+# .org cannot move back over a file that grew, the second cannot move back over the zeros the first
+# padded a file that shrank with. Unlike an .if on the two labels, this holds in clang's
+# integrated assembler too, which settles label distances only after parsing.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(required OUTPUT COUNT)
@@ -39,9 +42,9 @@ foreach(i RANGE ${last})
     "    \".incbin \\\"${quoted}\\\"\\n\"\n"
     "    \"${symbol}_end:\\n\"\n"
     "    \".size ${symbol}, ${symbol}_end - ${symbol}\\n\"\n"
-    "    \".if ${symbol}_end - ${symbol} - ${size}\\n\"\n"
-    "    \".error \\\"${name} changed after the payload table was generated\\\"\\n\"\n"
-    "    \".endif\\n\"\n")
+    "    \"/* ${name} changed after the payload table was generated if one of these fails */\\n\"\n"
+    "    \".org ${symbol} + ${size}\\n\"\n"
+    "    \".org ${symbol}_end\\n\"\n")
   string(APPEND declarations "extern \"C\" const unsigned char ${symbol}[];\n")
   if(EXECUTABLE_${i})
     set(executable true)

@@ -1,7 +1,7 @@
 #pragma once
 // Writes one I/O sheet: title, headings, and one row per bit with its address on both halves.
 
-#include "template_layout.h"
+#include "templates/template_layout.h"
 #include "template_styles.h"
 
 #include <xlsxwriter.h>

@@ -4,7 +4,7 @@
 // run never leaves a half-written template for the embedding step to pick up.
 
 #include "io_sheet.h"
-#include "template_layout.h"
+#include "templates/template_layout.h"
 #include "template_styles.h"
 #include "variable_sheet.h"
 

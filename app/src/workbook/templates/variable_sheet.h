@@ -1,7 +1,7 @@
 #pragma once
 // Writes the sheet of B, R and D variables: three pages of numbered name and remark cells.
 
-#include "template_layout.h"
+#include "templates/template_layout.h"
 #include "template_styles.h"
 
 #include <xlsxwriter.h>
