@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -61,6 +62,29 @@ int fail(const std::string& text) {
     return 1;
 }
 
+// The rows as one line of compact JSON, written out in blocks as it is laid out, so that the
+// text of a large file is never held whole beside its rows.
+bool write_rows_line(const kestrel::Json& rows) {
+    constexpr std::size_t kBlock = 1 << 16;
+    const auto put = [](const std::string& text) {
+        return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+    };
+    if (!rows.is_array()) return put(kestrel::to_compact_json(rows) + "\n");
+    std::string block = "[";
+    bool first = true;
+    for (const kestrel::Json& row : rows) {
+        if (!first) block += ',';
+        first = false;
+        kestrel::append_compact_json(block, row);
+        if (block.size() >= kBlock) {
+            if (!put(block)) return false;
+            block.clear();
+        }
+    }
+    block += "]\n";
+    return put(block);
+}
+
 int save_request(const std::string& target, const kestrel::Json& request) {
     kestrel::Status saved = kestrel::safe_save(target, [&](kestrel::OutFile& file) {
         return kestrel::save_labels(file, request);
@@ -92,9 +116,10 @@ int main(int argc, char** argv) {
     if (args.size() == 2 && args[0] == "open") {
         kestrel::Result<kestrel::Json> rows = kestrel::open_labels(args[1]);
         if (!rows) return fail(rows.error().text);
-        std::string line = kestrel::to_compact_json(rows.value()) + "\n";
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : fail("could not write to standard output");
+        if (!write_rows_line(rows.value())) return fail("could not write to standard output");
+        if (std::fflush(stdout) != 0) return fail("could not write to standard output");
+        // Everything is written: freeing a large file's rows one by one would only delay the exit.
+        std::_Exit(0);
     }
 
     if (args.size() == 2 && args[0] == "save") {

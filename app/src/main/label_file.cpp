@@ -1,6 +1,9 @@
 #include "main/label_file.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <deque>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -15,14 +18,6 @@ namespace kestrel {
 namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-// A member that must be a string; anything else reads as empty. The parsed file is ours, so its
-// strings move into the rows.
-std::string take_string_member(Json& entry, const char* name) {
-    auto it = entry.find(name);
-    if (it == entry.end() || !it->is_string()) return {};
-    return std::move(it->get_ref<std::string&>());
-}
 
 // Whether the index sorts by value, and the value.
 bool sortable_index(const Json& row, std::uint64_t& value) {
@@ -48,57 +43,221 @@ const Json& member_or_null(const Json& row, const char* name) {
 
 }  // namespace
 
-Result<Json> parse_label_file(std::string_view bytes) {
+namespace {
+
+// Builds the rows while the text is parsed, so that the file's document is never held: only
+// what the rows need is kept. Applies the reader's rule for duplicate names (the later value
+// counts) by starting a group, a LabelsArray or an entry member afresh each time its name
+// comes again. The label file's own errors are decided once the whole text has parsed, in the
+// order in which a reader walking the document would meet them.
+class LabelRowsBuilder final : public JsonHandler {
+public:
+    Result<Json> rows() {
+        if (!top_is_object_) return Error{std::string(texts::kInvalidLabelsJsn)};
+        if (std::none_of(groups_.begin(), groups_.end(), [](const Group& g) { return g.present; }))
+            return Error{std::string(texts::kInvalidLabelsJsn)};
+        std::size_t total = 0;
+        for (const Group& group : groups_) {
+            if (!group.present) continue;
+            if (!group.is_object || !group.has_array) return Error{std::string(texts::kInvalidLabelsArray)};
+            if (!group.entries_valid) return Error{std::string(texts::kInvalidNIndex)};
+            total += group.rows.size();
+        }
+        Json rows = Json::array();
+        auto& out = rows.get_ref<Json::array_t&>();
+        out.reserve(total);
+        for (Group& group : groups_) {
+            for (Json& row : group.rows) out.push_back(std::move(row));
+            std::deque<Json>().swap(group.rows);
+        }
+        return rows;
+    }
+
+    void begin_object() override { begin(true); }
+    void begin_array() override { begin(false); }
+
+    void end() override {
+        const Open open = stack_.back();
+        stack_.pop_back();
+        if (open.role == Role::Entry) {
+            Group& group = groups_[open.kind];
+            if (!entry_.index_ok) {
+                group.entries_valid = false;
+            } else if (group.entries_valid) {
+                group.rows.push_back(make_row(kind_id(kKindOrder[open.kind]), entry_.index, std::move(entry_.label),
+                                              std::move(entry_.desc), std::move(entry_.original)));
+            }
+        }
+    }
+
+    void key(std::string&& name) override {
+        const Open& open = stack_.back();
+        pending_ = Slot::Ignored;
+        if (open.role == Role::TopObject) {
+            for (std::size_t k = 0; k < kKindOrder.size(); ++k) {
+                if (name == group_name(kKindOrder[k])) {
+                    pending_ = Slot::Group;
+                    pending_kind_ = k;
+                }
+            }
+        } else if (open.role == Role::Group) {
+            if (name == "LabelsArray") pending_ = Slot::LabelsArray;
+        } else if (open.role == Role::Entry) {
+            if (name == "nIndex") {
+                pending_ = Slot::EntryIndex;
+            } else if (name == "sLabel") {
+                pending_ = Slot::EntryLabel;
+            } else if (name == "sDescription") {
+                pending_ = Slot::EntryDesc;
+            } else if (name == "sOriginalName") {
+                pending_ = Slot::EntryOriginal;
+            }
+        }
+    }
+
+    void string(std::string&& text) override {
+        if (std::string* field = leaf()) *field = std::move(text);
+    }
+
+    void scalar(Json&& value) override {
+        const Slot slot = slot_here();
+        if (slot == Slot::EntryIndex && value.is_number_unsigned()) {
+            leaf();
+            entry_.index_ok = true;
+            entry_.index = value.get<std::uint64_t>();
+            return;
+        }
+        if (std::string* field = leaf()) field->clear();
+    }
+
+private:
+    enum class Role : std::uint8_t { TopObject, Group, Array, Entry, Ignored };
+    enum class Slot : std::uint8_t {
+        Top, Group, LabelsArray, ArrayEntry, EntryIndex, EntryLabel, EntryDesc, EntryOriginal, Ignored
+    };
+    struct Open {
+        Role role;
+        std::size_t kind;  // of the group it belongs to, below the top object
+    };
+    struct Group {
+        bool present = false;
+        bool is_object = false;
+        bool has_array = false;
+        bool entries_valid = true;
+        // A deque grows without reserving room ahead, which matters while the file's text is
+        // still held beside the rows.
+        std::deque<Json> rows;
+    };
+    struct Entry {
+        bool index_ok = false;
+        std::uint64_t index = 0;
+        std::string label, desc, original;
+    };
+
+    // Where the value that arrives now belongs.
+    Slot slot_here() const {
+        if (stack_.empty()) return Slot::Top;
+        switch (stack_.back().role) {
+            case Role::Array: return Slot::ArrayEntry;
+            case Role::TopObject:
+            case Role::Group:
+            case Role::Entry: return pending_;
+            case Role::Ignored: break;
+        }
+        return Slot::Ignored;
+    }
+
+    std::size_t kind_here() const { return stack_.empty() ? 0 : stack_.back().kind; }
+
+    // Records a value that is neither an object nor an array where it arrives; gives the entry
+    // member it fills, if it is a text member.
+    std::string* leaf() {
+        const Slot slot = slot_here();
+        switch (slot) {
+            case Slot::Top: top_is_object_ = false; break;
+            case Slot::Group: groups_[pending_kind_] = Group{true, false, false, true, {}}; break;
+            case Slot::LabelsArray: restart_array(groups_[kind_here()], false); break;
+            case Slot::ArrayEntry: groups_[kind_here()].entries_valid = false; break;
+            case Slot::EntryIndex: entry_.index_ok = false; break;
+            case Slot::EntryLabel: return &entry_.label;
+            case Slot::EntryDesc: return &entry_.desc;
+            case Slot::EntryOriginal: return &entry_.original;
+            case Slot::Ignored: break;
+        }
+        return nullptr;
+    }
+
+    static void restart_array(Group& group, bool is_array) {
+        group.has_array = is_array;
+        group.entries_valid = true;
+        group.rows.clear();
+    }
+
+    void begin(bool is_object) {
+        const Slot slot = slot_here();
+        const std::size_t kind = kind_here();
+        Role role = Role::Ignored;
+        switch (slot) {
+            case Slot::Top:
+                top_is_object_ = is_object;
+                if (is_object) role = Role::TopObject;
+                break;
+            case Slot::Group:
+                groups_[pending_kind_] = Group{true, is_object, false, true, {}};
+                if (is_object) role = Role::Group;
+                stack_.push_back(Open{role, pending_kind_});
+                return;
+            case Slot::LabelsArray:
+                restart_array(groups_[kind], !is_object);
+                if (!is_object) role = Role::Array;
+                break;
+            case Slot::ArrayEntry:
+                if (is_object) {
+                    role = Role::Entry;
+                    entry_ = Entry{};
+                } else {
+                    groups_[kind].entries_valid = false;
+                }
+                break;
+            case Slot::EntryIndex: entry_.index_ok = false; break;
+            case Slot::EntryLabel: entry_.label.clear(); break;
+            case Slot::EntryDesc: entry_.desc.clear(); break;
+            case Slot::EntryOriginal: entry_.original.clear(); break;
+            case Slot::Ignored: break;
+        }
+        stack_.push_back(Open{role, kind});
+    }
+
+    std::vector<Open> stack_;
+    Slot pending_ = Slot::Ignored;
+    std::size_t pending_kind_ = 0;
+    bool top_is_object_ = false;
+    std::array<Group, kKindOrder.size()> groups_{};
+    Entry entry_;
+};
+
+Status parse_into(std::string_view bytes, LabelRowsBuilder& builder) {
     if (!utf8::is_valid(bytes)) return Error{std::string(texts::kInvalidUtf8)};
     while (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
-    Result<Json> parsed = parse_valid_utf8_json(bytes);
-    if (!parsed) return parsed.error();
-    Json& top = parsed.value();
+    return parse_valid_utf8_json(bytes, builder);
+}
 
-    if (!top.is_object()) return Error{std::string(texts::kInvalidLabelsJsn)};
-    bool any_group = std::any_of(kKindOrder.begin(), kKindOrder.end(), [&](LabelKind kind) {
-        return top.contains(std::string(group_name(kind)));
-    });
-    if (!any_group) return Error{std::string(texts::kInvalidLabelsJsn)};
+}  // namespace
 
-    Json rows = Json::array();
-    std::size_t total = 0;
-    for (LabelKind kind : kKindOrder) {
-        auto group = top.find(std::string(group_name(kind)));
-        if (group != top.end() && group->is_object()) {
-            auto array = group->find("LabelsArray");
-            if (array != group->end() && array->is_array()) total += array->size();
-        }
-    }
-    rows.get_ref<Json::array_t&>().reserve(total);
-    for (LabelKind kind : kKindOrder) {
-        auto group = top.find(std::string(group_name(kind)));
-        if (group == top.end()) continue;
-        if (!group->is_object()) return Error{std::string(texts::kInvalidLabelsArray)};
-        auto array = group->find("LabelsArray");
-        if (array == group->end() || !array->is_array())
-            return Error{std::string(texts::kInvalidLabelsArray)};
-        for (Json& entry : *array) {
-            if (!entry.is_object()) return Error{std::string(texts::kInvalidNIndex)};
-            auto index = entry.find("nIndex");
-            // Only a literal of digits reads as an unsigned integer; signs, fractions and
-            // exponents read as other number types.
-            if (index == entry.end() || !index->is_number_unsigned())
-                return Error{std::string(texts::kInvalidNIndex)};
-            rows.push_back(make_row(kind_id(kind), index->get<std::uint64_t>(),
-                                    take_string_member(entry, "sLabel"),
-                                    take_string_member(entry, "sDescription"),
-                                    take_string_member(entry, "sOriginalName")));
-        }
-    }
-    return rows;
+Result<Json> parse_label_file(std::string_view bytes) {
+    LabelRowsBuilder builder;
+    if (Status parsed = parse_into(bytes, builder); !parsed) return parsed.error();
+    return builder.rows();
 }
 
 Result<Json> read_label_file(const std::string& path) {
-    const FileBytes file = read_whole_file(path, kMaxLabelFileBytes);
+    FileBytes file = read_whole_file(path, kMaxLabelFileBytes);
     if (file.fault == FileFault::TooLarge) return Error{"the file is larger than 1 GiB, far more than any label file"};
     if (!file.ok()) return Error{file.error};
-    return parse_label_file(file.bytes);
+    LabelRowsBuilder builder;
+    if (Status parsed = parse_into(file.bytes, builder); !parsed) return parsed.error();
+    std::string().swap(file.bytes);  // the rows hold what they need: the text goes before they are gathered
+    return builder.rows();
 }
 
 std::string label_file_text(const Json& rows) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "base/system_error.h"
 
@@ -40,33 +41,28 @@ FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
     if (static_cast<std::uint64_t>(info.st_size) > max_bytes) return fault(FileFault::TooLarge, {});
 
     FileBytes result;
-    // The file may still grow while it is read; the limit holds for what is read, not for the
-    // size seen before.
+    // Room for the size seen now; a file that grows meanwhile is read on, up to the limit, without
+    // ever reserving room that the end of the file does not need.
     result.bytes.resize(static_cast<std::size_t>(info.st_size));
     std::size_t filled = 0;
+    char probe[1 << 16];
     for (;;) {
-        if (filled == result.bytes.size()) {
-            if (result.bytes.size() >= max_bytes) {
-                // Full up to the limit: one byte more means too large.
-                char probe;
-                ssize_t got;
-                do {
-                    got = ::read(fd, &probe, 1);
-                } while (got < 0 && errno == EINTR);
-                if (got < 0) return fault(FileFault::System, system_error_text(errno));
-                if (got > 0) return fault(FileFault::TooLarge, {});
-                break;
-            }
-            const std::size_t grown = std::max<std::size_t>(result.bytes.size() * 2, 1 << 16);
-            result.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(grown, max_bytes)));
-        }
-        const ssize_t got = ::read(fd, result.bytes.data() + filled, result.bytes.size() - filled);
+        char* into = filled < result.bytes.size() ? result.bytes.data() + filled : probe;
+        const std::size_t room = filled < result.bytes.size() ? result.bytes.size() - filled : sizeof probe;
+        const ssize_t got = ::read(fd, into, room);
         if (got < 0) {
             if (errno == EINTR) continue;
             return fault(FileFault::System, system_error_text(errno));
         }
         if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
+        const auto count = static_cast<std::size_t>(got);
+        if (filled + count > max_bytes) return fault(FileFault::TooLarge, {});
+        if (into == probe) {
+            const std::size_t grown = std::max(filled + count, std::min<std::size_t>(result.bytes.size() * 2, max_bytes));
+            result.bytes.resize(grown);
+            std::memcpy(result.bytes.data() + filled, probe, count);
+        }
+        filled += count;
     }
     result.bytes.resize(filled);
     return result;

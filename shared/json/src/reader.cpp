@@ -41,168 +41,51 @@ std::string render(std::string_view text, const SyntaxError& error) {
            std::to_string(error.offset - line_start);
 }
 
-// An open array or object. Large objects get a name index so that a file with very many members
-// in one object does not take quadratic time.
+// An open array or object of the document being built. Large objects get a name index so that a
+// file with very many members in one object does not take quadratic time.
 struct Frame {
     Json value;
-    bool first = true;
     std::string key;
     std::unique_ptr<std::unordered_map<std::string, std::size_t>> names;
 };
 
 constexpr std::size_t kIndexedObjectSize = 16;
 
-class Parser {
-public:
-    explicit Parser(std::string_view text)
-        : s_(reinterpret_cast<const unsigned char*>(text.data())), n_(text.size()) {}
+// Builds the Json value of the text; of two equal names in one object the later value counts,
+// in the place of the first.
+struct DocumentBuilder {
+    std::vector<Frame> stack;
+    Json result;
 
-    // Returns false and sets error_ on a syntax error.
-    bool parse(Json& result) {
-        std::vector<Frame> stack;
-        Json value;
-        int remaining_depth = kMaxJsonDepth + 1;
-
-        enum class Next { Value, ArrayElement, ObjectMember } next = Next::Value;
-        for (;;) {
-            if (next == Next::Value) {
-                skip_ws();
-                if (i_ == n_) return fail("EOF while parsing a value", Where::Peeked);
-                unsigned char c = s_[i_];
-                bool complete = true;
-                switch (c) {
-                    case 'n':
-                        ++i_;
-                        if (!ident("ull")) return false;
-                        value = nullptr;
-                        break;
-                    case 't':
-                        ++i_;
-                        if (!ident("rue")) return false;
-                        value = true;
-                        break;
-                    case 'f':
-                        ++i_;
-                        if (!ident("alse")) return false;
-                        value = false;
-                        break;
-                    case '-':
-                        ++i_;
-                        if (!number(false, value)) return false;
-                        break;
-                    case '"': {
-                        ++i_;
-                        std::string text;
-                        if (!string(text)) return false;
-                        value = std::move(text);
-                        break;
-                    }
-                    case '[':
-                    case '{':
-                        if (--remaining_depth == 0)
-                            return fail("recursion limit exceeded", Where::Peeked);
-                        ++i_;
-                        stack.emplace_back();
-                        stack.back().value = c == '[' ? Json::array() : Json::object();
-                        next = c == '[' ? Next::ArrayElement : Next::ObjectMember;
-                        complete = false;
-                        break;
-                    default:
-                        if (c >= '0' && c <= '9') {
-                            if (!number(true, value)) return false;
-                        } else {
-                            return fail("expected value", Where::Peeked);
-                        }
-                }
-                if (!complete) continue;
-            } else if (next == Next::ArrayElement) {
-                unsigned char c = 0;
-                Step step = next_in_container(stack, value, remaining_depth, ']',
-                                              "EOF while parsing a list", "expected `,` or `]`", c);
-                if (step == Step::Failed) return false;
-                if (step == Step::Element) {
-                    if (c == ']') return fail("trailing comma", Where::Peeked);
-                    next = Next::Value;
-                    continue;
-                }
-            } else {  // ObjectMember
-                unsigned char c = 0;
-                Step step = next_in_container(stack, value, remaining_depth, '}',
-                                              "EOF while parsing an object", "expected `,` or `}`", c);
-                if (step == Step::Failed) return false;
-                if (step == Step::Element) {
-                    Frame& frame = stack.back();
-                    if (c == '}') return fail("trailing comma", Where::Peeked);
-                    if (c != '"') return fail("key must be a string", Where::Peeked);
-                    ++i_;
-                    frame.key.clear();
-                    if (!string(frame.key)) return false;
-                    skip_ws();
-                    if (i_ == n_) return fail("EOF while parsing an object", Where::Peeked);
-                    if (s_[i_] != ':') return fail("expected `:`", Where::Peeked);
-                    ++i_;
-                    next = Next::Value;
-                    continue;
-                }
-            }
-
-            // A value is complete: it is the result, or it joins the container it stands in.
-            if (stack.empty()) {
-                skip_ws();
-                if (i_ != n_) return fail("trailing characters", Where::Peeked);
-                result = std::move(value);
-                return true;
-            }
-            Frame& parent = stack.back();
-            if (parent.value.is_array()) {
-                parent.value.get_ref<Json::array_t&>().push_back(std::move(value));
-                next = Next::ArrayElement;
-            } else {
-                add_member(parent, std::move(value));
-                next = Next::ObjectMember;
-            }
-        }
+    void begin_array() {
+        stack.emplace_back();
+        stack.back().value = Json::array();
+    }
+    void begin_object() {
+        stack.emplace_back();
+        stack.back().value = Json::object();
+    }
+    void key(std::string&& name) { stack.back().key = std::move(name); }
+    void string(std::string&& text) { add(Json(std::move(text))); }
+    void scalar(Json&& value) { add(std::move(value)); }
+    void end() {
+        Json value = std::move(stack.back().value);
+        stack.pop_back();
+        add(std::move(value));
     }
 
-    const SyntaxError& error() const { return error_; }
-
 private:
-    enum class Step { Closed, Element, Failed };
-
-    // After an opening bracket or an element: either the container closes (its value moves to
-    // value), or the next element starts at c, after a comma unless it is the first.
-    Step next_in_container(std::vector<Frame>& stack, Json& value, int& remaining_depth,
-                           unsigned char close, const char* eof_message, const char* comma_message,
-                           unsigned char& c) {
-        Frame& frame = stack.back();
-        skip_ws();
-        if (i_ == n_) {
-            fail(eof_message, Where::Peeked);
-            return Step::Failed;
+    void add(Json&& value) {
+        if (stack.empty()) {
+            result = std::move(value);
+            return;
         }
-        c = s_[i_];
-        if (c == close) {
-            ++i_;
-            value = std::move(frame.value);
-            stack.pop_back();
-            ++remaining_depth;
-            return Step::Closed;
-        }
-        if (c == ',' && !frame.first) {
-            ++i_;
-            skip_ws();
-            if (i_ == n_) {
-                fail("EOF while parsing a value", Where::Peeked);
-                return Step::Failed;
-            }
-            c = s_[i_];
-        } else if (frame.first) {
-            frame.first = false;
+        Frame& parent = stack.back();
+        if (parent.value.is_array()) {
+            parent.value.get_ref<Json::array_t&>().push_back(std::move(value));
         } else {
-            fail(comma_message, Where::Peeked);
-            return Step::Failed;
+            add_member(parent, std::move(value));
         }
-        return Step::Element;
     }
 
     static void add_member(Frame& frame, Json&& value) {
@@ -228,6 +111,165 @@ private:
             for (std::size_t k = 0; k < members.size(); ++k)
                 frame.names->emplace((members.begin() + static_cast<std::ptrdiff_t>(k))->first, k);
         }
+    }
+};
+
+// The syntax of JSON text, reported value by value to a builder (DocumentBuilder or a
+// JsonHandler). Iterative, with an explicit stack, so no input can recurse.
+template <class Builder>
+class Parser {
+public:
+    Parser(std::string_view text, Builder& builder)
+        : s_(reinterpret_cast<const unsigned char*>(text.data())), n_(text.size()), b_(builder) {}
+
+    // Returns false and sets error_ on a syntax error.
+    bool parse() {
+        std::vector<Open> stack;
+        int remaining_depth = kMaxJsonDepth + 1;
+
+        enum class Next { Value, ArrayElement, ObjectMember } next = Next::Value;
+        for (;;) {
+            if (next == Next::Value) {
+                skip_ws();
+                if (i_ == n_) return fail("EOF while parsing a value", Where::Peeked);
+                unsigned char c = s_[i_];
+                switch (c) {
+                    case 'n':
+                        ++i_;
+                        if (!ident("ull")) return false;
+                        b_.scalar(Json(nullptr));
+                        break;
+                    case 't':
+                        ++i_;
+                        if (!ident("rue")) return false;
+                        b_.scalar(Json(true));
+                        break;
+                    case 'f':
+                        ++i_;
+                        if (!ident("alse")) return false;
+                        b_.scalar(Json(false));
+                        break;
+                    case '-': {
+                        ++i_;
+                        Json value;
+                        if (!number(false, value)) return false;
+                        b_.scalar(std::move(value));
+                        break;
+                    }
+                    case '"': {
+                        ++i_;
+                        std::string text;
+                        if (!string(text)) return false;
+                        b_.string(std::move(text));
+                        break;
+                    }
+                    case '[':
+                    case '{':
+                        if (--remaining_depth == 0)
+                            return fail("recursion limit exceeded", Where::Peeked);
+                        ++i_;
+                        stack.push_back(Open{c == '{'});
+                        if (c == '[') {
+                            b_.begin_array();
+                            next = Next::ArrayElement;
+                        } else {
+                            b_.begin_object();
+                            next = Next::ObjectMember;
+                        }
+                        continue;
+                    default:
+                        if (c >= '0' && c <= '9') {
+                            Json value;
+                            if (!number(true, value)) return false;
+                            b_.scalar(std::move(value));
+                        } else {
+                            return fail("expected value", Where::Peeked);
+                        }
+                }
+            } else if (next == Next::ArrayElement) {
+                unsigned char c = 0;
+                Step step = next_in_container(stack, remaining_depth, ']', "EOF while parsing a list",
+                                              "expected `,` or `]`", c);
+                if (step == Step::Failed) return false;
+                if (step == Step::Element) {
+                    if (c == ']') return fail("trailing comma", Where::Peeked);
+                    next = Next::Value;
+                    continue;
+                }
+            } else {  // ObjectMember
+                unsigned char c = 0;
+                Step step = next_in_container(stack, remaining_depth, '}', "EOF while parsing an object",
+                                              "expected `,` or `}`", c);
+                if (step == Step::Failed) return false;
+                if (step == Step::Element) {
+                    if (c == '}') return fail("trailing comma", Where::Peeked);
+                    if (c != '"') return fail("key must be a string", Where::Peeked);
+                    ++i_;
+                    key_.clear();
+                    if (!string(key_)) return false;
+                    skip_ws();
+                    if (i_ == n_) return fail("EOF while parsing an object", Where::Peeked);
+                    if (s_[i_] != ':') return fail("expected `:`", Where::Peeked);
+                    ++i_;
+                    b_.key(std::move(key_));
+                    next = Next::Value;
+                    continue;
+                }
+            }
+
+            // A value is complete: it is the whole text, or the next element of its container.
+            if (stack.empty()) {
+                skip_ws();
+                if (i_ != n_) return fail("trailing characters", Where::Peeked);
+                return true;
+            }
+            next = stack.back().is_object ? Next::ObjectMember : Next::ArrayElement;
+        }
+    }
+
+    const SyntaxError& error() const { return error_; }
+
+private:
+    enum class Step { Closed, Element, Failed };
+
+    struct Open {
+        bool is_object;
+        bool first = true;
+    };
+
+    // After an opening bracket or an element: either the container closes, or the next element
+    // starts at c, after a comma unless it is the first.
+    Step next_in_container(std::vector<Open>& stack, int& remaining_depth, unsigned char close,
+                           const char* eof_message, const char* comma_message, unsigned char& c) {
+        Open& open = stack.back();
+        skip_ws();
+        if (i_ == n_) {
+            fail(eof_message, Where::Peeked);
+            return Step::Failed;
+        }
+        c = s_[i_];
+        if (c == close) {
+            ++i_;
+            stack.pop_back();
+            ++remaining_depth;
+            b_.end();
+            return Step::Closed;
+        }
+        if (c == ',' && !open.first) {
+            ++i_;
+            skip_ws();
+            if (i_ == n_) {
+                fail("EOF while parsing a value", Where::Peeked);
+                return Step::Failed;
+            }
+            c = s_[i_];
+        } else if (open.first) {
+            open.first = false;
+        } else {
+            fail(comma_message, Where::Peeked);
+            return Step::Failed;
+        }
+        return Step::Element;
     }
 
     bool fail(const char* message, Where where) {
@@ -418,8 +460,21 @@ private:
 
     const unsigned char* s_;
     std::size_t n_;
+    Builder& b_;
     std::size_t i_ = 0;
+    std::string key_;
     SyntaxError error_{"", 0};
+};
+
+// Lets the parser call a JsonHandler's virtual members as it calls a builder's.
+struct HandlerBuilder {
+    JsonHandler& handler;
+    void begin_array() { handler.begin_array(); }
+    void begin_object() { handler.begin_object(); }
+    void key(std::string&& name) { handler.key(std::move(name)); }
+    void string(std::string&& text) { handler.string(std::move(text)); }
+    void scalar(Json&& value) { handler.scalar(std::move(value)); }
+    void end() { handler.end(); }
 };
 
 }  // namespace
@@ -430,14 +485,25 @@ Result<Json> parse_json(std::string_view text) {
 }
 
 Result<Json> parse_valid_utf8_json(std::string_view text) {
-    Parser parser(text);
-    Json value;
+    DocumentBuilder builder;
+    Parser parser(text, builder);
     try {
-        if (!parser.parse(value)) return Error{render(text, parser.error())};
+        if (!parser.parse()) return Error{render(text, parser.error())};
     } catch (const std::bad_alloc&) {
         return Error{"out of memory while reading JSON"};
     }
-    return value;
+    return std::move(builder.result);
+}
+
+Status parse_valid_utf8_json(std::string_view text, JsonHandler& handler) {
+    HandlerBuilder builder{handler};
+    Parser parser(text, builder);
+    try {
+        if (!parser.parse()) return Error{render(text, parser.error())};
+    } catch (const std::bad_alloc&) {
+        return Error{"out of memory while reading JSON"};
+    }
+    return {};
 }
 
 }  // namespace kestrel

@@ -84,6 +84,53 @@ TEST(LabelFile, ReadsRowsInKindOrderWithFiveMembers) {
               R"({"kind":"DVar","index":9,"label":"L","desc":"D","original":"O"}])");
 }
 
+// A name given twice counts with its later value, at every level the reader looks at; members
+// the reader does not know, and groups' names below the top, change nothing.
+TEST(LabelFile, LaterDuplicatesWinAndUnknownMembersAreSkipped) {
+    const auto row = [](const std::string& kind, int index, const std::string& label, const std::string& desc = "D",
+                        const std::string& original = "O") {
+        return R"({"kind":")" + kind + R"(","index":)" + std::to_string(index) + R"(,"label":")" + label +
+               R"(","desc":")" + desc + R"(","original":")" + original + R"("})";
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string rows_or_error;
+    } cases[] = {
+        {"a group given twice: the later one",
+         "{" + group("AdLabels", entry("1")) + "," + group("AdLabels", entry("2")) + "}", "[" + row("Ad", 2, "L") + "]"},
+        {"a group then the same name with a number", "{" + group("AdLabels", entry("1")) + R"(,"AdLabels":5})",
+         "Invalid LabelsArray"},
+        {"a bad group then a good one", R"({"AdLabels":5,)" + group("AdLabels", entry("3")) + "}",
+         "[" + row("Ad", 3, "L") + "]"},
+        {"LabelsArray good then not an array", R"({"AdLabels":{"LabelsArray":[]," LabelsArray":1,"LabelsArray":{}}})",
+         "Invalid LabelsArray"},
+        {"LabelsArray with a bad entry, then a good one",
+         R"({"AdLabels":{"LabelsArray":[7],"LabelsArray":[)" + entry("4") + "]}}", "[" + row("Ad", 4, "L") + "]"},
+        {"nIndex text then digits", "{" + group("AdLabels", entry(R"("x")", R"(,"nIndex":5)")) + "}",
+         "[" + row("Ad", 5, "L") + "]"},
+        {"nIndex digits then an object", "{" + group("AdLabels", entry("5", R"(,"nIndex":{"a":1})")) + "}",
+         "Invalid nIndex"},
+        {"sLabel text then a number", "{" + group("AdLabels", entry("1", R"(,"sLabel":7)")) + "}",
+         "[" + row("Ad", 1, "") + "]"},
+        {"sDescription an object then text",
+         "{" + group("AdLabels", entry("1", R"(,"sDescription":{"a":1},"sDescription":"E")")) + "}",
+         "[" + row("Ad", 1, "L", "E") + "]"},
+        {"sOriginalName a list", "{" + group("AdLabels", entry("1", R"(,"sOriginalName":["O"])")) + "}",
+         "[" + row("Ad", 1, "L", "D", "") + "]"},
+        {"a group's name nested below the top is no group",
+         R"({"x":{"InputBitLabels":{"LabelsArray":[7]}},)" + group("AdLabels", entry("1")) + "}",
+         "[" + row("Ad", 1, "L") + "]"},
+        {"an entry's members nested in an unknown member are not its own",
+         "{" + group("AdLabels", R"({"x":{"nIndex":1},"nIndex":2,"y":[{"sLabel":"no"}],"sLabel":"L"})") + "}",
+         R"([{"kind":"Ad","index":2,"label":"L","desc":"","original":""}])"},
+    };
+    for (const Case& c : cases) {
+        Result<Json> rows = parse_label_file(c.bytes);
+        EXPECT_EQ(rows.ok() ? rows.value().dump() : rows.error().text, c.rows_or_error) << c.what;
+    }
+}
+
 TEST(LabelFile, MissingFileGivesSystemText) {
     Result<Json> rows = read_label_file("/nonexistent/Labels.jsn");
     ASSERT_FALSE(rows.ok());
