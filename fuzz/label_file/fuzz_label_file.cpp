@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "json/reader.h"
 #include "json/writer.h"
 #include "main/label_file.h"

@@ -9,6 +9,8 @@
 
 #include <zip.h>
 
+#include <nlohmann/json.hpp>
+
 #include "workbook/reader.h"
 
 namespace {

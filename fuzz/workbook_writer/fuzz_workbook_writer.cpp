@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "workbook/reader.h"
 #include "workbook/writer.h"
 
