@@ -65,24 +65,10 @@ int fail(const std::string& text) {
 // The rows as one line of compact JSON, written out in blocks as it is laid out, so that the
 // text of a large file is never held whole beside its rows.
 bool write_rows_line(const kestrel::Json& rows) {
-    constexpr std::size_t kBlock = 1 << 16;
-    const auto put = [](const std::string& text) {
+    const auto put = [](std::string_view text) {
         return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
     };
-    if (!rows.is_array()) return put(kestrel::to_compact_json(rows) + "\n");
-    std::string block = "[";
-    bool first = true;
-    for (const kestrel::Json& row : rows) {
-        if (!first) block += ',';
-        first = false;
-        kestrel::append_compact_json(block, row);
-        if (block.size() >= kBlock) {
-            if (!put(block)) return false;
-            block.clear();
-        }
-    }
-    block += "]\n";
-    return put(block);
+    return kestrel::write_compact_json(rows, put) && put("\n");
 }
 
 int save_request(const std::string& target, const kestrel::Json& request) {

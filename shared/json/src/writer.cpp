@@ -133,6 +133,24 @@ void append_compact_json(std::string& out, const Json& value) {
     }
 }
 
+bool write_compact_json(const Json& value, const std::function<bool(std::string_view)>& sink,
+                        std::size_t block_bytes) {
+    if (!value.is_array()) return sink(to_compact_json(value));
+    std::string block = "[";
+    bool first = true;
+    for (const Json& element : value) {
+        if (!first) block.push_back(',');
+        first = false;
+        append_compact_json(block, element);
+        if (block.size() >= block_bytes) {
+            if (!sink(block)) return false;
+            block.clear();
+        }
+    }
+    block.push_back(']');
+    return sink(block);
+}
+
 std::string to_compact_json(const Json& value) {
     std::string out;
     append_compact_json(out, value);

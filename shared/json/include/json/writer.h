@@ -2,6 +2,8 @@
 // JSON text in the two layouts the system writes: compact for web messages and the command line,
 // and indented by two blanks for the controller's label file.
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,11 @@ namespace kestrel {
 // No blanks, no line ends.
 std::string to_compact_json(const Json& value);
 void append_compact_json(std::string& out, const Json& value);
+
+// The same compact text handed to sink in blocks of about block_bytes as it is laid out, so that
+// the text of a large array is never held whole. False as soon as sink returns false.
+bool write_compact_json(const Json& value, const std::function<bool(std::string_view)>& sink,
+                        std::size_t block_bytes = std::size_t{1} << 16);
 
 // Each element on its own line, indented two blanks per level, no final line end. indent is the
 // level of the line that holds the value's opening bracket.
