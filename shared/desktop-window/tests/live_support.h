@@ -164,8 +164,8 @@ struct Session {
     DesktopWindow& window;
     std::vector<std::function<bool()>> steps;
     std::function<void(const Json&)> on_message;
-    std::vector<Json> messages;
-    std::vector<FrameEvent::Kind> kinds;
+    std::vector<Json> messages = {};
+    std::vector<FrameEvent::Kind> kinds = {};
     std::size_t step = 0;
     bool polling = true;
     bool timed_out = false;
