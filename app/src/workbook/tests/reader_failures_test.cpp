@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include "test-support/case_name.h"
 #include "test_workbooks.h"
 #include "workbook/reader.h"
 
@@ -138,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                    "<Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"../../../etc/passwd\"/></Relationships>",
                    "XmlError: "}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    kestrel::testing::NameFromWhat{});
 
 // Sheets large enough that the rest of the package is inflated on a helper thread while the
 // sheets before are parsed: each sheet's labels, and the failure a read in workbook order meets
