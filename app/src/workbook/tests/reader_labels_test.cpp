@@ -136,7 +136,7 @@ TEST_P(ReaderSheetNames, ClassFromTheLowerCasedName) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderSheetNames,
     ::testing::Values(SheetNameCase{"standard inside a longer name", "Copy of IO_Standard (2)", {"InputBit[1]=Bit|"}},
-                      SheetNameCase{"io class before the variable class", "IO_standard BRD", {"InputBit[1]=Bit|"}},
+                      SheetNameCase{"io class wins over the variable class", "IO_standard BRD", {"InputBit[1]=Bit|"}},
                       SheetNameCase{"fieldbus slave in lower case", "io_fieldbus_slave", {"InputBit[1]=Bit|"}},
                       SheetNameCase{"fieldbus master in upper case", "IO_FIELDBUS_MASTER", {"InputBit[1]=Bit|"}},
                       SheetNameCase{"variable sheet", "B,R,D 변수", {"BVar[1]=Bit|", "BVar[7]=Var|"}},
