@@ -1,7 +1,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
@@ -14,6 +13,7 @@
 #include "run_app.h"
 #include "runtime_name.h"
 #include "system_error.h"
+#include "test-support/temp_folder.h"
 #include "unpack.h"
 #include "write_whole.h"
 
@@ -133,17 +133,15 @@ TEST(Messages, CarryTheSystemTextAndCode) {
 
 TEST(RuntimeFolder, ANameThatExistsIsRefusedNotShared) {
     namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "kestrel-launcher-unit-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path taken = fs::path(pattern) / "Kestrel_Label_Gen-00000000000000000000000000000000";
+    const testing::TempFolder parent;
+    const fs::path taken = parent / "Kestrel_Label_Gen-00000000000000000000000000000000";
     fs::create_directory(taken);
-    std::ofstream(taken / "theirs.txt") << "not ours";
+    testing::write_file(taken / "theirs.txt", "not ours");
 
     Result<RuntimeFolder> folder = create_runtime_folder(taken.string());
     ASSERT_FALSE(folder);
     EXPECT_EQ(folder.error().text, "File exists (os error 17)");
     EXPECT_TRUE(fs::exists(taken / "theirs.txt"));
-    fs::remove_all(pattern);
 }
 
 // Real child processes, so that the statuses are the kernel's own.

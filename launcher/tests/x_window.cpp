@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "test-support/window_close.h"
+
 namespace {
 
 // Windows come and go while the tree is walked (a starting application makes and destroys
@@ -114,15 +116,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (command == "close") {
-        const Window window = std::strtoul(argv[2], nullptr, 0);
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, window, False, NoEventMask, &event);
+        kestrel::testing::send_window_close(display, std::strtoul(argv[2], nullptr, 0));
         XSync(display, False);
         XCloseDisplay(display);
         return 0;

@@ -28,14 +28,6 @@ constexpr std::string_view kContentTypesPart = "[Content_Types].xml";
 
 Error zip_failure(std::string text) { return Error{"ZipError: " + std::move(text)}; }
 
-std::string libzip_text(int code) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    return text;
-}
-
 std::string libzip_text(zip_error_t* error) { return zip_error_strerror(error); }
 
 std::string mib(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }

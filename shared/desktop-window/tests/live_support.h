@@ -27,6 +27,8 @@
 #include <unistd.h>
 
 #include "desktop-window/lib.h"
+#include "test-support/temp_folder.h"
+#include "test-support/window_close.h"
 
 namespace kestrel::live {
 
@@ -48,21 +50,14 @@ inline std::string page(const std::string& script) {
 // Every fresh folder goes once the tests have run, also after a failed assertion has left a test
 // before its own clean-up.
 struct FreshFolders : ::testing::Environment {
-    std::vector<fs::path> made;
-    void TearDown() override {
-        std::error_code ignored;
-        for (const fs::path& folder : made) fs::remove_all(folder, ignored);
-    }
+    std::vector<std::unique_ptr<testing::TempFolder>> made;
+    void TearDown() override { made.clear(); }
 };
 inline FreshFolders& fresh_folders = *static_cast<FreshFolders*>(
     ::testing::AddGlobalTestEnvironment(new FreshFolders));
 
 inline fs::path fresh_folder(const std::string& name) {
-    const fs::path folder = fs::temp_directory_path() / ("kestrel-dw-" + name + "-" + std::to_string(getpid()));
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    fresh_folders.made.push_back(folder);
-    return folder;
+    return fresh_folders.made.emplace_back(std::make_unique<testing::TempFolder>("dw-" + name))->path();
 }
 
 inline WindowConfig config_for(const fs::path& data) {
@@ -141,17 +136,7 @@ inline void ctrl_wheel_up() {
 
 // What a window manager sends when the user clicks the close button.
 inline void send_wm_close(GtkWidget* window) {
-    Display* display = x_display();
-    const Window xid = GDK_WINDOW_XID(gtk_widget_get_window(window));
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = xid;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, xid, False, NoEventMask, &event);
-    XFlush(display);
+    testing::send_window_close(x_display(), GDK_WINDOW_XID(gtk_widget_get_window(window)));
 }
 
 inline GtkWidget* view_of(DesktopWindow& window) {
@@ -164,8 +149,8 @@ struct Session {
     DesktopWindow& window;
     std::vector<std::function<bool()>> steps;
     std::function<void(const Json&)> on_message;
-    std::vector<Json> messages;
-    std::vector<FrameEvent::Kind> kinds;
+    std::vector<Json> messages = {};
+    std::vector<FrameEvent::Kind> kinds = {};
     std::size_t step = 0;
     bool polling = true;
     bool timed_out = false;

@@ -98,11 +98,11 @@ struct DragSource {
         gtk_container_add(GTK_CONTAINER(window), box);
         static GtkTargetEntry uri_list = {const_cast<gchar*>("text/uri-list"), 0, 0};
         gtk_drag_source_set(box, GDK_BUTTON1_MASK, &uri_list, 1, GDK_ACTION_COPY);
-        g_signal_connect(box, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* drag, gpointer data) {
+        g_signal_connect(box, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer data) {
             auto& self = *static_cast<DragSource*>(data);
             self.began = true;
-            self.drag = drag;
-            g_object_add_weak_pointer(G_OBJECT(drag), reinterpret_cast<gpointer*>(&self.drag));
+            self.drag = context;
+            g_object_add_weak_pointer(G_OBJECT(context), reinterpret_cast<gpointer*>(&self.drag));
         }), this);
         g_signal_connect(box, "drag-data-get",
                          G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint,
@@ -160,7 +160,7 @@ host.postMessage({ op: 'ready' });
     bool view_got_data = false;
     g_signal_connect(view, "drag-data-received",
                      G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint,
-                                   gpointer data) { *static_cast<bool*>(data) = true; }),
+                                   gpointer flag) { *static_cast<bool*>(flag) = true; }),
                      &view_got_data);
 
     Session session{window, {}, {}};

@@ -10,6 +10,7 @@
 #include "dropped_files.h"
 #include "page_rules.h"
 #include "placement.h"
+#include "test-support/case_name.h"
 #include "zoom.h"
 
 namespace kestrel {
@@ -24,7 +25,7 @@ struct PlacementCase {
     Rect expected;
 };
 
-class Placement : public testing::TestWithParam<PlacementCase> {};
+class Placement : public ::testing::TestWithParam<PlacementCase> {};
 
 TEST_P(Placement, CentresInTheWorkAreaAndNeverExceedsIt) {
     const PlacementCase& c = GetParam();
@@ -33,7 +34,7 @@ TEST_P(Placement, CentresInTheWorkAreaAndNeverExceedsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, Placement,
-    testing::Values(
+    ::testing::Values(
         PlacementCase{"large work area", 970, 650, {0, 0, 1920, 1040}, {475, 195, 970, 650}},
         PlacementCase{"second monitor, offset and below a panel", 970, 650, {1920, 32, 2560, 1408},
                       {1920 + 795, 32 + 379, 970, 650}},
@@ -44,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {475, 50, 970, 600}},
         PlacementCase{"exactly the work area", 970, 650, {10, 20, 970, 650}, {10, 20, 970, 650}},
         PlacementCase{"negative monitor origin", 970, 650, {-1920, 0, 1920, 1080}, {-1920 + 475, 215, 970, 650}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    testing::NameFromWhat{});
 
 // ---- page address -----------------------------------------------------------------------------
 
@@ -89,12 +90,13 @@ TEST(Zoom, StepsAlongTheLadderAndStopsAtItsEnds) {
 // ---- dropped paths ----------------------------------------------------------------------------
 
 struct MergeCase {
+    const char* what;
     const char* message;
     std::vector<std::string> paths;
     const char* expected;
 };
 
-class DroppedPathsMerge : public testing::TestWithParam<MergeCase> {};
+class DroppedPathsMerge : public ::testing::TestWithParam<MergeCase> {};
 
 TEST_P(DroppedPathsMerge, ReplacesInPlaceOrAppendsLast) {
     const MergeCase& c = GetParam();
@@ -103,19 +105,20 @@ TEST_P(DroppedPathsMerge, ReplacesInPlaceOrAppendsLast) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, DroppedPathsMerge,
-    testing::Values(
-        MergeCase{R"({"op":"open","ext":"jsn"})", {"/a/Labels.jsn", "/b/c d.xlsx"},
+    ::testing::Values(
+        MergeCase{"appended after the other members", R"({"op":"open","ext":"jsn"})", {"/a/Labels.jsn", "/b/c d.xlsx"},
                   R"({"op":"open","ext":"jsn","droppedPaths":["/a/Labels.jsn","/b/c d.xlsx"]})"},
-        MergeCase{R"({"op":"open","droppedPaths":"page-written","ext":"jsn"})", {"/a"},
+        MergeCase{"page written member replaced in place",
+                  R"({"op":"open","droppedPaths":"page-written","ext":"jsn"})", {"/a"},
                   R"({"op":"open","droppedPaths":["/a"],"ext":"jsn"})"},
-        MergeCase{R"({ "z" : 1, "a" : [ 1.5, null ], "s" : "ü\"" })", {},
+        MergeCase{"rewritten compactly with no paths", R"({ "z" : 1, "a" : [ 1.5, null ], "s" : "ü\"" })", {},
                   R"({"z":1,"a":[1.5,null],"s":"ü\"","droppedPaths":[]})"},
-        MergeCase{R"("bare text")", {"/a"}, R"("bare text")"},
-        MergeCase{R"([{"op":"open"}])", {"/a"}, R"([{"op":"open"}])"},
-        MergeCase{R"({"op": broken)", {"/a"}, R"({"op": broken)"},
-        MergeCase{R"({"op":"open"})", {"/tmp/q\"uote\\back#hash é"},
+        MergeCase{"bare text passes unchanged", R"("bare text")", {"/a"}, R"("bare text")"},
+        MergeCase{"array passes unchanged", R"([{"op":"open"}])", {"/a"}, R"([{"op":"open"}])"},
+        MergeCase{"broken message passes unchanged", R"({"op": broken)", {"/a"}, R"({"op": broken)"},
+        MergeCase{"path with quotes backslashes and accents", R"({"op":"open"})", {"/tmp/q\"uote\\back#hash é"},
                   R"({"op":"open","droppedPaths":["/tmp/q\"uote\\back#hash é"]})"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    testing::NameFromWhat{});
 
 TEST(DroppedPathsEnvelope, TokensOfTheCurrentDropBecomePathsInObjectOrder) {
     const DroppedFiles held{7, {"/d/first.jsn", "/d/second.jsn"}};

@@ -8,7 +8,8 @@ std::string icon_address(std::string_view icon_file) {
     std::string address;
     address.reserve(prefix.size() + 3 * icon_file.size());
     address += prefix;
-    for (unsigned char byte : icon_file) {
+    for (const char c : icon_file) {
+        const auto byte = static_cast<unsigned char>(c);
         address += '%';
         address += hex[byte >> 4];
         address += hex[byte & 0x0F];

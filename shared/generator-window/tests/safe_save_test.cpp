@@ -3,12 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "generator-window/safe_save.h"
+#include "test-support/temp_folder.h"
 
 namespace kestrel {
 namespace {
@@ -17,27 +16,16 @@ namespace fs = std::filesystem;
 
 class SafeSave : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kestrel-safe-save-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-    }
-    void TearDown() override {
-        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir_);
-    }
+    // The folder goes when the fixture does; it has to be writable again for that.
+    void TearDown() override { fs::permissions(dir_.path(), fs::perms::owner_all, fs::perm_options::add); }
 
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-    static std::string contents(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    static std::string contents(const std::string& p) { return testing::read_file(p); }
 
     int temp_files() const {
         int n = 0;
-        for (const auto& e : fs::directory_iterator(dir_))
+        for (const auto& e : fs::directory_iterator(dir_.path()))
             n += e.path().filename().string().starts_with(".tmp");
         return n;
     }
@@ -46,7 +34,7 @@ protected:
         return [text](OutFile& f) { return write_all(f, text); };
     }
 
-    fs::path dir_;
+    testing::TempFolder dir_;
 };
 
 TEST_F(SafeSave, ReplacesTargetAndKeepsItsPermissions) {
@@ -91,7 +79,7 @@ TEST_F(SafeSave, FailingWriterLeavesTargetAndNoTemporaryFile) {
     std::string name = fs::path(seen_temp).filename().string();
     ASSERT_EQ(name.size(), 10u) << seen_temp;
     EXPECT_EQ(name.substr(0, 4), ".tmp");
-    EXPECT_EQ(fs::path(seen_temp).parent_path(), dir_);
+    EXPECT_EQ(fs::path(seen_temp).parent_path(), dir_.path());
 }
 
 TEST_F(SafeSave, ReadOnlyTargetIsNotReplaced) {
@@ -134,7 +122,7 @@ TEST_F(SafeSave, QuotesAndBackslashesInTheTemporaryPathAreEscaped) {
 
 TEST_F(SafeSave, RelativeTargetUsesTheCurrentFolder) {
     fs::path old = fs::current_path();
-    fs::current_path(dir_);
+    fs::current_path(dir_.path());
     Status saved = safe_save("plain.jsn", writes("abc"));
     fs::current_path(old);
     ASSERT_TRUE(saved.ok()) << saved.error().text;

@@ -5,16 +5,18 @@
 #include <string>
 
 #include "json/reader.h"
+#include "test-support/case_name.h"
 
 namespace kestrel {
 namespace {
 
 struct SyntaxCase {
+    const char* what;
     std::string text;
     std::string error;
 };
 
-void PrintTo(const SyntaxCase& c, std::ostream* os) { *os << c.text.substr(0, 40); }
+void PrintTo(const SyntaxCase& c, std::ostream* os) { *os << c.what; }
 
 class JsonSyntaxError : public ::testing::TestWithParam<SyntaxCase> {};
 
@@ -27,52 +29,58 @@ TEST_P(JsonSyntaxError, NamesMessageLineAndColumn) {
 INSTANTIATE_TEST_SUITE_P(
     Messages, JsonSyntaxError,
     ::testing::Values(
-        SyntaxCase{"", "EOF while parsing a value at line 1 column 0"},
-        SyntaxCase{"  \n", "EOF while parsing a value at line 2 column 0"},
-        SyntaxCase{"[", "EOF while parsing a list at line 1 column 1"},
-        SyntaxCase{"[1", "EOF while parsing a list at line 1 column 2"},
-        SyntaxCase{"[1,", "EOF while parsing a value at line 1 column 3"},
-        SyntaxCase{"{", "EOF while parsing an object at line 1 column 1"},
-        SyntaxCase{"{\"a\"", "EOF while parsing an object at line 1 column 4"},
-        SyntaxCase{"{\"a\":", "EOF while parsing a value at line 1 column 5"},
-        SyntaxCase{"{\"a\":1,", "EOF while parsing a value at line 1 column 7"},
-        SyntaxCase{"\"abc", "EOF while parsing a string at line 1 column 4"},
-        SyntaxCase{"\"\\", "EOF while parsing a string at line 1 column 2"},
-        SyntaxCase{"\"\\u12", "EOF while parsing a string at line 1 column 5"},
-        SyntaxCase{"{\"a\" 1}", "expected `:` at line 1 column 6"},
-        SyntaxCase{"[1 2]", "expected `,` or `]` at line 1 column 4"},
-        SyntaxCase{"{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
-        SyntaxCase{"nul", "EOF while parsing a value at line 1 column 3"},
-        SyntaxCase{"nulx", "expected ident at line 1 column 4"},
-        SyntaxCase{"tru", "EOF while parsing a value at line 1 column 3"},
-        SyntaxCase{"fals3", "expected ident at line 1 column 5"},
-        SyntaxCase{"]", "expected value at line 1 column 1"},
-        SyntaxCase{"[,1]", "expected value at line 1 column 2"},
-        SyntaxCase{"\"\\x\"", "invalid escape at line 1 column 3"},
-        SyntaxCase{"\"\\u12G4\"", "invalid escape at line 1 column 6"},
-        SyntaxCase{"01", "invalid number at line 1 column 2"},
-        SyntaxCase{"-a", "invalid number at line 1 column 2"},
-        SyntaxCase{"-", "EOF while parsing a value at line 1 column 1"},
-        SyntaxCase{"1.", "EOF while parsing a value at line 1 column 2"},
-        SyntaxCase{"1.x", "invalid number at line 1 column 3"},
-        SyntaxCase{"1e", "EOF while parsing a value at line 1 column 2"},
-        SyntaxCase{"1e+x", "invalid number at line 1 column 4"},
-        SyntaxCase{"1e400", "number out of range at line 1 column 5"},
-        SyntaxCase{"\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
-        SyntaxCase{"\"\t\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 2"},
-        SyntaxCase{"{1:2}", "key must be a string at line 1 column 2"},
-        SyntaxCase{"{,}", "key must be a string at line 1 column 2"},
-        SyntaxCase{"\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
-        SyntaxCase{"\"\\ud800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
-        SyntaxCase{"\"\\ud800x\"", "unexpected end of hex escape at line 1 column 7"},
-        SyntaxCase{"[1,]", "trailing comma at line 1 column 4"},
-        SyntaxCase{"{\"a\":1,}", "trailing comma at line 1 column 8"},
-        SyntaxCase{"{} x", "trailing characters at line 1 column 4"},
-        SyntaxCase{"1 2", "trailing characters at line 1 column 3"},
-        SyntaxCase{std::string(128, '['), "recursion limit exceeded at line 1 column 128"},
-        SyntaxCase{"{\n  \"a\": [\n    1,\n    2\n  ]\n  \"b\"\n}", "expected `,` or `}` at line 6 column 3"},
+        SyntaxCase{"empty text", "", "EOF while parsing a value at line 1 column 0"},
+        SyntaxCase{"only white space", "  \n", "EOF while parsing a value at line 2 column 0"},
+        SyntaxCase{"open list", "[", "EOF while parsing a list at line 1 column 1"},
+        SyntaxCase{"list without its end", "[1", "EOF while parsing a list at line 1 column 2"},
+        SyntaxCase{"list ending in a comma", "[1,", "EOF while parsing a value at line 1 column 3"},
+        SyntaxCase{"open object", "{", "EOF while parsing an object at line 1 column 1"},
+        SyntaxCase{"object ending after a key", "{\"a\"", "EOF while parsing an object at line 1 column 4"},
+        SyntaxCase{"object ending after the colon", "{\"a\":", "EOF while parsing a value at line 1 column 5"},
+        SyntaxCase{"object ending after a comma", "{\"a\":1,", "EOF while parsing a value at line 1 column 7"},
+        SyntaxCase{"unclosed string", "\"abc", "EOF while parsing a string at line 1 column 4"},
+        SyntaxCase{"string ending in a backslash", "\"\\", "EOF while parsing a string at line 1 column 2"},
+        SyntaxCase{"string ending inside a hex escape", "\"\\u12", "EOF while parsing a string at line 1 column 5"},
+        SyntaxCase{"missing colon", "{\"a\" 1}", "expected `:` at line 1 column 6"},
+        SyntaxCase{"missing comma in a list", "[1 2]", "expected `,` or `]` at line 1 column 4"},
+        SyntaxCase{"missing comma in an object", "{\"a\":1 \"b\":2}", "expected `,` or `}` at line 1 column 8"},
+        SyntaxCase{"cut null", "nul", "EOF while parsing a value at line 1 column 3"},
+        SyntaxCase{"misspelt null", "nulx", "expected ident at line 1 column 4"},
+        SyntaxCase{"cut true", "tru", "EOF while parsing a value at line 1 column 3"},
+        SyntaxCase{"misspelt false", "fals3", "expected ident at line 1 column 5"},
+        SyntaxCase{"closing bracket first", "]", "expected value at line 1 column 1"},
+        SyntaxCase{"list starting with a comma", "[,1]", "expected value at line 1 column 2"},
+        SyntaxCase{"unknown escape", "\"\\x\"", "invalid escape at line 1 column 3"},
+        SyntaxCase{"hex escape with a letter past F", "\"\\u12G4\"", "invalid escape at line 1 column 6"},
+        SyntaxCase{"leading zero", "01", "invalid number at line 1 column 2"},
+        SyntaxCase{"minus without digits", "-a", "invalid number at line 1 column 2"},
+        SyntaxCase{"minus alone", "-", "EOF while parsing a value at line 1 column 1"},
+        SyntaxCase{"point at the end", "1.", "EOF while parsing a value at line 1 column 2"},
+        SyntaxCase{"point without fraction digits", "1.x", "invalid number at line 1 column 3"},
+        SyntaxCase{"exponent without digits at the end", "1e", "EOF while parsing a value at line 1 column 2"},
+        SyntaxCase{"signed exponent without digits", "1e+x", "invalid number at line 1 column 4"},
+        SyntaxCase{"number out of range", "1e400", "number out of range at line 1 column 5"},
+        SyntaxCase{"line break in a string",
+                   "\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+        SyntaxCase{"tab in a string",
+                   "\"\t\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 2"},
+        SyntaxCase{"number as key", "{1:2}", "key must be a string at line 1 column 2"},
+        SyntaxCase{"object starting with a comma", "{,}", "key must be a string at line 1 column 2"},
+        SyntaxCase{"lone trailing surrogate", "\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
+        SyntaxCase{"leading surrogate before another escape",
+                   "\"\\ud800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
+        SyntaxCase{"leading surrogate before plain text",
+                   "\"\\ud800x\"", "unexpected end of hex escape at line 1 column 7"},
+        SyntaxCase{"trailing comma in a list", "[1,]", "trailing comma at line 1 column 4"},
+        SyntaxCase{"trailing comma in an object", "{\"a\":1,}", "trailing comma at line 1 column 8"},
+        SyntaxCase{"text after the value", "{} x", "trailing characters at line 1 column 4"},
+        SyntaxCase{"second value", "1 2", "trailing characters at line 1 column 3"},
+        SyntaxCase{"nesting too deep", std::string(128, '['), "recursion limit exceeded at line 1 column 128"},
+        SyntaxCase{"line and column on a later line",
+                   "{\n  \"a\": [\n    1,\n    2\n  ]\n  \"b\"\n}", "expected `,` or `}` at line 6 column 3"},
         // Columns count bytes, so a Hangul syllable before the fault counts three.
-        SyntaxCase{"[\"\xEA\xB0\x80\" x]", "expected `,` or `]` at line 1 column 8"}));
+        SyntaxCase{"columns count bytes", "[\"\xEA\xB0\x80\" x]", "expected `,` or `]` at line 1 column 8"}),
+    kestrel::testing::NameFromWhat{});
 
 TEST(JsonReader, RefusesInvalidUtf8) {
     for (std::string bad : {std::string("\xFF"), std::string("\"\xC0\xAF\""),

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Empty", "", "EOF while parsing a value at line 1 column 0"},
         ReadCase{"TooDeep", std::string(128, '['), "recursion limit exceeded at line 1 column 128"},
         ReadCase{"DeepButValid", std::string(127, '[') + std::string(127, ']'), "Invalid Labels.jsn"}),
-    [](const auto& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ReadCase>& test) { return test.param.name; });
 
 TEST(LabelFile, ReadsRowsInKindOrderWithFiveMembers) {
     std::string text = "{" + group("DVarLabels", entry("9")) + "," +

@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+#include "test-support/case_name.h"
+#include "test-support/temp_folder.h"
 #include "test_workbooks.h"
 #include "workbook/reader.h"
 
@@ -29,24 +31,11 @@ std::string starts(const std::string& text, std::size_t n) { return text.substr(
 
 const std::vector<TestSheet> kOneSheet = {{"IO_Standard", row(3, {number_cell("E3", "0"), text_cell("F3", "x")})}};
 
-class TempDir : public ::testing::Test {
+class ReaderFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kestrel-reader-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-    std::string write(const std::string& name, const std::string& bytes) {
-        const auto path = dir_ / name;
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
-    std::filesystem::path dir_;
+    std::string write(const std::string& name, const std::string& bytes) { return dir_.file(name, bytes); }
+    kestrel::testing::TempFolder dir_{"reader"};
 };
-
-using ReaderFiles = TempDir;
 
 TEST_F(ReaderFiles, FileErrors) {
     const std::string text_file = write("x.xlsx", "Door open, lamp\n");
@@ -58,7 +47,7 @@ TEST_F(ReaderFiles, FileErrors) {
     ASSERT_FALSE(rows.ok());
     EXPECT_EQ(rows.error().text, "IoError: No such file or directory (os error 2)");
 
-    rows = read_workbook(dir_.string());
+    rows = read_workbook(dir_.path().string());
     ASSERT_FALSE(rows.ok());
     EXPECT_EQ(starts(rows.error().text, 9), "IoError: ");
 
@@ -138,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
                    "<Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"../../../etc/passwd\"/></Relationships>",
                    "XmlError: "}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    kestrel::testing::NameFromWhat{});
 
 // Sheets large enough that the rest of the package is inflated on a helper thread while the
 // sheets before are parsed: each sheet's labels, and the failure a read in workbook order meets

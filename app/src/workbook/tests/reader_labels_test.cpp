@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "test-support/case_name.h"
 #include "test_workbooks.h"
 #include "workbook/reader.h"
 
@@ -80,9 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"InputBit[1]=Hidden|"}},
         MergeCase{"output pair uses column M",
                   row(3, {number_cell("L3", "32"), text_cell("M3", "Out")}), {"M3:M18"}, {"OutputWord[2]=Out|"}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    kestrel::testing::NameFromWhat{});
 
 struct MemoryCase {
+    const char* what;
     const char* sheet;
     const char* e4;
     const char* l4;
@@ -100,15 +102,23 @@ TEST_P(ReaderMemorySheet, InputAddressRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderMemorySheet,
-    ::testing::Values(MemoryCase{"IO_Memory", "18001", "12801", {"InputBit[12801]=In|", "OutputBit[12801]=Out|"}},
-                      MemoryCase{"IO_Memory", "18001", "5", {"InputBit[18001]=In|", "OutputBit[5]=Out|"}},
-                      MemoryCase{"IO_Standard", "18001", "12801", {"InputBit[18001]=In|", "OutputBit[12801]=Out|"}},
-                      MemoryCase{"my io_MEMORY copy", "19023", "13823", {"InputBit[13823]=In|", "OutputBit[13823]=Out|"}},
-                      MemoryCase{"IO_Memory", "19024", "13824", {"InputBit[19024]=In|", "OutputBit[13824]=Out|"}},
-                      MemoryCase{"IO_Memory", "18000", "12800", {"InputBit[18000]=In|", "OutputBit[12800]=Out|"}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    ::testing::Values(
+        MemoryCase{"memory sheet input takes the output address", "IO_Memory", "18001", "12801",
+                   {"InputBit[12801]=In|", "OutputBit[12801]=Out|"}},
+        MemoryCase{"output address outside the range keeps the input", "IO_Memory", "18001", "5",
+                   {"InputBit[18001]=In|", "OutputBit[5]=Out|"}},
+        MemoryCase{"other sheets keep the input address", "IO_Standard", "18001", "12801",
+                   {"InputBit[18001]=In|", "OutputBit[12801]=Out|"}},
+        MemoryCase{"sheet name in any case and the last address", "my io_MEMORY copy", "19023", "13823",
+                   {"InputBit[13823]=In|", "OutputBit[13823]=Out|"}},
+        MemoryCase{"just past the range", "IO_Memory", "19024", "13824",
+                   {"InputBit[19024]=In|", "OutputBit[13824]=Out|"}},
+        MemoryCase{"just before the range", "IO_Memory", "18000", "12800",
+                   {"InputBit[18000]=In|", "OutputBit[12800]=Out|"}}),
+    kestrel::testing::NameFromWhat{});
 
 struct SheetNameCase {
+    const char* what;
     const char* name;
     Summary expected;
 };
@@ -125,15 +135,15 @@ TEST_P(ReaderSheetNames, ClassFromTheLowerCasedName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderSheetNames,
-    ::testing::Values(SheetNameCase{"Copy of IO_Standard (2)", {"InputBit[1]=Bit|"}},
-                      SheetNameCase{"IO_standard BRD", {"InputBit[1]=Bit|"}},
-                      SheetNameCase{"io_fieldbus_slave", {"InputBit[1]=Bit|"}},
-                      SheetNameCase{"IO_FIELDBUS_MASTER", {"InputBit[1]=Bit|"}},
-                      SheetNameCase{"B,R,D 변수", {"BVar[1]=Bit|", "BVar[7]=Var|"}},
-                      SheetNameCase{"myBrD", {"BVar[1]=Bit|", "BVar[7]=Var|"}},
-                      SheetNameCase{"Sheet1", {}},
-                      SheetNameCase{"IO Standard", {}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    ::testing::Values(SheetNameCase{"standard inside a longer name", "Copy of IO_Standard (2)", {"InputBit[1]=Bit|"}},
+                      SheetNameCase{"io class wins over the variable class", "IO_standard BRD", {"InputBit[1]=Bit|"}},
+                      SheetNameCase{"fieldbus slave in lower case", "io_fieldbus_slave", {"InputBit[1]=Bit|"}},
+                      SheetNameCase{"fieldbus master in upper case", "IO_FIELDBUS_MASTER", {"InputBit[1]=Bit|"}},
+                      SheetNameCase{"variable sheet", "B,R,D 변수", {"BVar[1]=Bit|", "BVar[7]=Var|"}},
+                      SheetNameCase{"variable class in any case", "myBrD", {"BVar[1]=Bit|", "BVar[7]=Var|"}},
+                      SheetNameCase{"other sheet", "Sheet1", {}},
+                      SheetNameCase{"space instead of underscore", "IO Standard", {}}),
+    kestrel::testing::NameFromWhat{});
 
 TEST(ReaderRows, TextsAreTrimmedAndLabelWordsJoined) {
     const std::string rows =
@@ -168,6 +178,7 @@ TEST(ReaderRows, OutputPairOfARowComesAfterItsInputPair) {
 }
 
 struct AddressCase {
+    const char* what;
     std::string cell;  // the E3 cell
     Summary expected;
 };
@@ -181,19 +192,20 @@ TEST_P(ReaderAddresses, CellNumberOfTheAddressColumn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderAddresses,
-    ::testing::Values(AddressCase{number_cell("E3", "4294967296"), {}},
-                      AddressCase{number_cell("E3", "4294967295"), {"InputBit[4294967295]=L|"}},
-                      AddressCase{number_cell("E3", "1.5"), {"InputBit[1]=L|"}},
-                      AddressCase{number_cell("E3", "-3"), {"InputBit[3]=L|"}},
-                      AddressCase{number_cell("E3", "1E-7"), {"InputBit[0]=L|"}},
-                      AddressCase{number_cell("E3", "1.2E3"), {"InputBit[1200]=L|"}},
-                      AddressCase{text_cell("E3", "InW 12"), {"InputBit[12]=L|"}},
-                      AddressCase{text_cell("E3", "12a3"), {"InputBit[12]=L|"}},
-                      AddressCase{text_cell("E3", "Rob In"), {}},
-                      AddressCase{text_cell("E3", "x99999999999 5"), {}},
-                      AddressCase{"<c r=\"E3\" t=\"b\"><v>1</v></c>", {}},
-                      AddressCase{"<c r=\"E3\" s=\"4\"/>", {}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    ::testing::Values(AddressCase{"beyond 32 bits", number_cell("E3", "4294967296"), {}},
+                      AddressCase{"largest address", number_cell("E3", "4294967295"), {"InputBit[4294967295]=L|"}},
+                      AddressCase{"fraction cut at the point", number_cell("E3", "1.5"), {"InputBit[1]=L|"}},
+                      AddressCase{"minus sign skipped", number_cell("E3", "-3"), {"InputBit[3]=L|"}},
+                      AddressCase{"small number written without exponent", number_cell("E3", "1E-7"),
+                                  {"InputBit[0]=L|"}},
+                      AddressCase{"number in exponent form", number_cell("E3", "1.2E3"), {"InputBit[1200]=L|"}},
+                      AddressCase{"first digit run of a text", text_cell("E3", "InW 12"), {"InputBit[12]=L|"}},
+                      AddressCase{"digits before a letter", text_cell("E3", "12a3"), {"InputBit[12]=L|"}},
+                      AddressCase{"text without digits", text_cell("E3", "Rob In"), {}},
+                      AddressCase{"first digit run too large", text_cell("E3", "x99999999999 5"), {}},
+                      AddressCase{"boolean cell", "<c r=\"E3\" t=\"b\"><v>1</v></c>", {}},
+                      AddressCase{"formatting only", "<c r=\"E3\" s=\"4\"/>", {}}),
+    kestrel::testing::NameFromWhat{});
 
 TEST(ReaderRows, VariableBlocksFromRowThree) {
     const std::string rows =

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "test-support/case_name.h"
 #include "test_workbooks.h"
 #include "workbook/reader.h"
 
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "ABC&"},
         ValueCase{"unsupported error value", "<c r=\"F3\" t=\"e\"><v>#BOGUS!</v></c>",
                   "error: Unsupported cell error value '#BOGUS!'"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    kestrel::testing::NameFromWhat{});
 
 TEST(ReaderValues, UnknownErrorValueAnywhereFailsTheRead) {
     // The whole package is loaded, ignored sheets included.

@@ -67,8 +67,8 @@ TEST_P(ReaderTemplates, UnchangedTemplateGivesNoRows) {
 
 INSTANTIATE_TEST_SUITE_P(Both, ReaderTemplates,
                          ::testing::Values(TemplateKind::WordNumbered, TemplateKind::ByteNumbered),
-                         [](const auto& info) {
-                             return info.param == TemplateKind::WordNumbered ? "WordNumbered" : "ByteNumbered";
+                         [](const ::testing::TestParamInfo<TemplateKind>& test) {
+                             return test.param == TemplateKind::WordNumbered ? "WordNumbered" : "ByteNumbered";
                          });
 
 }  // namespace

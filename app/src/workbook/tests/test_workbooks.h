@@ -23,7 +23,7 @@ std::string zip_bytes(const std::vector<ZipEntry>& entries);
 struct TestSheet {
     std::string name;
     std::string rows;                 // the <row> elements of <sheetData>
-    std::vector<std::string> merges;  // mergeCell refs, in order
+    std::vector<std::string> merges = {};  // mergeCell refs, in order
     std::string part = "";            // defaults to xl/worksheets/sheetN.xml
 };
 

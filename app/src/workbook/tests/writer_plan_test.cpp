@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "test-support/case_name.h"
 #include "workbook/writer_double_word.h"
 #include "workbook/writer_plan.h"
 #include "workbook/writer_rows.h"
@@ -111,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowCheckCase{"earlier_row_decides_over_duplicate",
                      R"([{"kind":"InputBit","index":1},{"index":2},{"kind":"InputBit","index":1}])",
                      "Invalid label type"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RowCheckCase>& test) { return std::string(test.param.name); });
 
 TEST(RowChecks, NonArrayIsMissingEntries) {
     Result<LabelGroups> groups = check_rows(Json::object());
@@ -141,33 +142,62 @@ TEST(TextMember, NonStringsReadAsEmpty) {
 
 // ---- double-word pattern ----
 
-class DoubleWord : public ::testing::TestWithParam<std::pair<const char*, bool>> {};
+struct DoubleWordCase {
+    const char* what;
+    const char* text;
+    bool matches;
+};
+
+class DoubleWord : public ::testing::TestWithParam<DoubleWordCase> {};
 
 TEST_P(DoubleWord, Matches) {
-    EXPECT_EQ(mentions_double_word(GetParam().first), GetParam().second) << GetParam().first;
+    EXPECT_EQ(mentions_double_word(GetParam().text), GetParam().matches) << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, DoubleWord,
     ::testing::Values(
-        std::pair{"Speed (2 words)", true}, std::pair{"2-word", true}, std::pair{"2_words", true},
-        std::pair{"2 - word", true}, std::pair{"two words", true}, std::pair{"TWO  WORD", true},
-        std::pair{"double word", true}, std::pair{"Double-Word", true},
-        std::pair{"doubleword", true}, std::pair{"DWORD", true}, std::pair{"value dword", true},
-        std::pair{"32 bit", true}, std::pair{"32-bits", true}, std::pair{"32bit", true},
-        std::pair{"2워드", true}, std::pair{"2개 워드", true}, std::pair{"2개의 워드", true},
-        std::pair{"두 개의 워드", true}, std::pair{"더블 워드", true}, std::pair{"이중워드", true},
-        std::pair{"속도 2워드 값", true},
+        DoubleWordCase{"digit and words in parentheses", "Speed (2 words)", true},
+        DoubleWordCase{"hyphen", "2-word", true},
+        DoubleWordCase{"underscore", "2_words", true},
+        DoubleWordCase{"spaced hyphen", "2 - word", true},
+        DoubleWordCase{"two in letters", "two words", true},
+        DoubleWordCase{"upper case with two spaces", "TWO  WORD", true},
+        DoubleWordCase{"double word", "double word", true},
+        DoubleWordCase{"double hyphen word", "Double-Word", true},
+        DoubleWordCase{"double word joined", "doubleword", true},
+        DoubleWordCase{"dword in upper case", "DWORD", true},
+        DoubleWordCase{"dword after a word", "value dword", true},
+        DoubleWordCase{"32 bit", "32 bit", true},
+        DoubleWordCase{"32 bits hyphenated", "32-bits", true},
+        DoubleWordCase{"32bit joined", "32bit", true},
+        DoubleWordCase{"Korean word after the digit", "2워드", true},
+        DoubleWordCase{"Korean count word", "2개 워드", true},
+        DoubleWordCase{"Korean count word with particle", "2개의 워드", true},
+        DoubleWordCase{"Korean two in letters", "두 개의 워드", true},
+        DoubleWordCase{"Korean double word", "더블 워드", true},
+        DoubleWordCase{"Korean dual word", "이중워드", true},
+        DoubleWordCase{"Korean inside a sentence", "속도 2워드 값", true},
         // Unicode white space counts as white space.
-        std::pair{"two\u3000words", true},
-        std::pair{"", false}, std::pair{"Speed", false}, std::pair{"words", false},
-        std::pair{"12 words", false}, std::pair{"a2 words", false}, std::pair{"2 wordsmith", false},
-        std::pair{"dwords", false}, std::pair{"132 bit", false}, std::pair{"32 bitten", false},
-        std::pair{"twowords", false}, std::pair{"워드", false},
+        DoubleWordCase{"ideographic space", "two\u3000words", true},
+        DoubleWordCase{"empty text", "", false},
+        DoubleWordCase{"no mention", "Speed", false},
+        DoubleWordCase{"words alone", "words", false},
+        DoubleWordCase{"twelve words", "12 words", false},
+        DoubleWordCase{"digit inside a word", "a2 words", false},
+        DoubleWordCase{"longer word", "2 wordsmith", false},
+        DoubleWordCase{"dwords plural", "dwords", false},
+        DoubleWordCase{"132 bit", "132 bit", false},
+        DoubleWordCase{"bitten", "32 bitten", false},
+        DoubleWordCase{"two words joined", "twowords", false},
+        DoubleWordCase{"Korean word alone", "워드", false},
         // Hangul letters are word characters, so there is no boundary between them and a digit.
-        std::pair{"속도2 words", false}, std::pair{"속도dword", false},
+        DoubleWordCase{"Hangul before the digit", "속도2 words", false},
+        DoubleWordCase{"Hangul before dword", "속도dword", false},
         // Broken UTF-8 does not match and does not fail.
-        std::pair{"\xff\xfe 2 words", true}, std::pair{"\xc3", false}));
+        DoubleWordCase{"broken UTF-8 before a match", "\xff\xfe 2 words", true},
+        DoubleWordCase{"cut UTF-8 sequence", "\xc3", false}),
+    kestrel::testing::NameFromWhat{});
 
 // ---- pair walk ----
 

@@ -75,7 +75,9 @@ TEST_P(SheetScanTest, AgreesWithTheReader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Prefixes, SheetScanTest, ::testing::Values("", "x:"),
-                         [](const auto& info) { return std::string(info.param[0] ? "prefixed" : "plain"); });
+                         [](const ::testing::TestParamInfo<const char*>& test) {
+                             return std::string(test.param[0] ? "prefixed" : "plain");
+                         });
 
 TEST(SheetScan, RefusesRowsOutsideTheSheet) {
     for (const char* rows : {R"(<row r="0"/>)", R"(<row r="1048577"/>)", R"(<row r="x"/>)",

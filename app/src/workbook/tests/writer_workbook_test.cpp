@@ -441,16 +441,16 @@ TEST(WriteWorkbook, RandomRowsRoundTrip) {
     ASSERT_TRUE(written.status.ok()) << written.status.error().text;
     std::map<std::pair<std::string, std::uint32_t>, Json> back;
     for (const Json& r : read_back(written.bytes)) back[{r["kind"], r["index"]}] = r;
-    auto words_of = [](const std::string& text) {
+    auto words_of = [](const std::string& cell) {
         std::string out, word;
-        std::istringstream in(text);
+        std::istringstream in(cell);
         while (in >> word) out += (out.empty() ? "" : "_") + word;
         return out;
     };
-    auto trimmed = [](std::string text) {
-        text.erase(0, text.find_first_not_of(" \t\r\n"));
-        text.erase(text.find_last_not_of(" \t\r\n") + 1);
-        return text;
+    auto trimmed = [](std::string cell) {
+        cell.erase(0, cell.find_first_not_of(" \t\r\n"));
+        cell.erase(cell.find_last_not_of(" \t\r\n") + 1);
+        return cell;
     };
     std::size_t expected = 0;
     for (const Json& r : rows) {

@@ -91,8 +91,9 @@ void on_destroyed(GtkWidget*, gpointer data) {
 }
 
 gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
-    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-    if ((modifiers & ~GDK_SHIFT_MASK) != GDK_CONTROL_MASK) return FALSE;
+    const guint modifiers =
+        static_cast<guint>(event->state) & static_cast<guint>(gtk_accelerator_get_default_mod_mask());
+    if ((modifiers & ~static_cast<guint>(GDK_SHIFT_MASK)) != GDK_CONTROL_MASK) return FALSE;
     switch (event->keyval) {
     case GDK_KEY_plus:
     case GDK_KEY_equal:
@@ -113,7 +114,8 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
 }
 
 gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
-    const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
+    const guint modifiers =
+        static_cast<guint>(event->state) & static_cast<guint>(gtk_accelerator_get_default_mod_mask());
     if (modifiers != GDK_CONTROL_MASK) return FALSE;
     DesktopWindow::State& state = state_of(data);
     switch (event->direction) {

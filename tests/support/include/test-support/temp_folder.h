@@ -20,8 +20,9 @@ inline void write_file(const std::filesystem::path& path, const std::string& byt
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-test-XXXXXX").string();
+    // The name starts with kestrel-<stem>-, so that a folder left behind says which tests made it.
+    explicit TempFolder(const std::string& stem = "test") {
+        std::string pattern = (std::filesystem::temp_directory_path() / ("kestrel-" + stem + "-XXXXXX")).string();
         path_ = ::mkdtemp(pattern.data());
     }
     ~TempFolder() {

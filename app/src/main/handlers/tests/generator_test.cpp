@@ -7,9 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <string>
 
 #include "handlers/generator.h"
 #include "json/reader.h"
@@ -18,21 +16,9 @@
 namespace kestrel {
 namespace {
 
-namespace fs = std::filesystem;
-
 class GeneratorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/kestrel-generator-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string write(const std::string& name, const std::string& bytes) {
-        std::string path = (dir_ / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
+    std::string write(const std::string& name, const std::string& bytes) { return dir_.file(name, bytes); }
 
     // Runs the save handler into a fresh file and returns its text, or the error.
     Result<std::string> save(const std::string& request_text) {
@@ -45,7 +31,7 @@ protected:
         return testing::read_file(path);
     }
 
-    fs::path dir_;
+    testing::TempFolder dir_;
 };
 
 constexpr const char* kLabelFile = R"({"AdLabels":{"LabelsArray":[{"nIndex":1,"sLabel":"a"}]}})";

@@ -169,13 +169,15 @@ TEST_P(TemplateLayoutTest, IoSheetTitleAndHeadings) {
         };
         for (const auto& [column, text] : headings) EXPECT_EQ(text_at(*s, column, 2), text) << column << 2;
         // Nothing else in the two top rows; in particular no digit for the reader in E or L.
-        for (std::uint32_t row = 1; row <= 2; ++row)
+        for (std::uint32_t row = 1; row <= 2; ++row) {
             for (char column = 'A'; column <= 'R'; ++column) {
                 const bool heading = row == 2 && std::any_of(headings.begin(), headings.end(),
                                                              [&](const auto& h) { return h.first == column; });
-                if (!(row == 1 && column == 'A') && !heading)
+                if (!(row == 1 && column == 'A') && !heading) {
                     EXPECT_FALSE(holds_value(*s, column, row)) << column << row;
+                }
             }
+        }
     }
 }
 
@@ -361,7 +363,9 @@ TEST_P(TemplateLayoutTest, ReadsAsNoLabels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Templates, TemplateLayoutTest, ::testing::ValuesIn(kTemplates),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TemplateCase>& test) {
+                             return std::string(test.param.name);
+                         });
 
 }  // namespace
 }  // namespace kestrel
