@@ -19,8 +19,8 @@ MODULES = [
     ("app/src/workbook", {"base", "json", "main", "workbook", "templates", "test-support"}),
     ("shared/desktop-window", {"base", "json", "desktop-window", "test-support"}),
     ("shared/generator-window", {"base", "json", "desktop-window", "generator-window", "test-support"}),
-    ("launcher", {"base"}),
-    ("tests/support", {"base"}),
+    ("launcher", {"base", "test-support"}),
+    ("tests/support", {"base", "test-support"}),
 ]
 KNOWN = {"base", "json", "main", "workbook", "templates", "desktop-window", "generator-window", "handlers", "test-support"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
