@@ -10,9 +10,21 @@ namespace kestrel {
 
 void append_json_string(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
+    // Most texts need no escape: they go out in one piece.
+    std::size_t plain = 0;
+    while (plain < text.size()) {
+        const auto c = static_cast<unsigned char>(text[plain]);
+        if (c < 0x20 || c == '"' || c == '\\') break;
+        ++plain;
+    }
     out.push_back('"');
+    if (plain == text.size()) {
+        out.append(text);
+        out.push_back('"');
+        return;
+    }
     std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = plain; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c != '"' && c != '\\') continue;
         out.append(text.data() + run, i - run);
@@ -87,16 +99,19 @@ void append_json_double(std::string& out, double value) {
 
 namespace {
 
+template <class Integer>
+void append_integer(std::string& out, Integer value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
 void append_scalar(std::string& out, const Json& value) {
     switch (value.type()) {
         case Json::value_t::null: out.append("null"); break;
         case Json::value_t::boolean: out.append(value.get<bool>() ? "true" : "false"); break;
-        case Json::value_t::number_integer:
-            out.append(std::to_string(value.get<std::int64_t>()));
-            break;
-        case Json::value_t::number_unsigned:
-            out.append(std::to_string(value.get<std::uint64_t>()));
-            break;
+        case Json::value_t::number_integer: append_integer(out, value.get<std::int64_t>()); break;
+        case Json::value_t::number_unsigned: append_integer(out, value.get<std::uint64_t>()); break;
         case Json::value_t::number_float: append_json_double(out, value.get<double>()); break;
         case Json::value_t::string: append_json_string(out, value.get_ref<const std::string&>()); break;
         default: out.append("null"); break;  // binary and discarded values never occur here
