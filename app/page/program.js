@@ -23,6 +23,15 @@ Object.assign(terms, {
   noChanges: ["변경할 이름이 없습니다.", "No names to change.", "没有需要修改的名称。", "Không có tên cần thay đổi."],
   badFile: ["선택한 변환 방향에 맞는 파일을 여세요.", "Open a file for the selected conversion direction.", "请选择与转换方向对应的文件。", "Chọn tệp phù hợp với chiều chuyển đổi."],
 }, {
+  find: ["라벨 찾기", "Find labels", "查找标签", "Tìm nhãn"],
+  findHint: ["이름, 설명, 주소, 종류", "Name, description, address, type", "名称、说明、地址、类型", "Tên, mô tả, địa chỉ, loại"],
+  shownOnly: ["검색으로 표시된 행에만 적용됩니다.", "Acts on the rows the search shows only.", "仅作用于搜索显示的行。", "Chỉ áp dụng cho các hàng đang hiển thị theo tìm kiếm."],
+  ticked: ["포함 {0}", "ticked {0}", "已包含 {0}", "đã chọn {0}"],
+  tooLong: ["긴 이름 {0}", "{0} too long", "过长 {0}", "{0} tên quá dài"],
+  reused: ["중복 이름 {0}", "{0} duplicated", "重名 {0}", "{0} tên trùng"],
+  longTip: ["{0}자: 한도 {1}자를 넘습니다.", "{0} characters: over the limit of {1}.", "{0} 个字符:超过上限 {1}。", "{0} ký tự: vượt giới hạn {1}."],
+  reusedTip: ["포함된 다른 행에도 같은 이름이 있습니다.", "Another ticked row has the same name.", "另一已包含的行使用同一名称。", "Một hàng đã chọn khác có cùng tên."],
+}, {
   InputBit: ["입력 비트", "Input bit", "输入位", "Bit đầu vào"],
   InputByte: ["입력 바이트", "Input byte", "输入字节", "Byte đầu vào"],
   InputWord: ["입력 워드", "Input word", "输入字", "Word đầu vào"],
@@ -37,7 +46,8 @@ Object.assign(terms, {
 });
 
 function sheet() {
-  return { rows: [], path: "", format: "20_Word", history: [], sort: undefined, ascending: true };
+  // sorted: whether the rows are in the order of the last sort (an open brings the host's order).
+  return { rows: [], path: "", format: "20_Word", history: [], sort: undefined, ascending: true, sorted: false };
 }
 
 const sheets = { xlsx: sheet(), jsn: sheet() };
@@ -53,6 +63,7 @@ const modeSelect = $("mode");
 const formatSelect = $("format");
 const rowsBody = $("rows");
 const preview = $("preview");
+const find = $("find");
 
 function currentKey() {
   return current === sheets.jsn ? "jsn" : "xlsx";
@@ -67,6 +78,10 @@ function updateTools() {
   $("undo").disabled = current.history.length === 0;
   const empty = current.rows.length === 0;
   for (const id of ["save", "all", "none", "standard"]) $(id).disabled = empty;
+  find.setAttribute("aria-label", tr("find"));
+  find.placeholder = tr("findHint");
+  const note = filtering() ? tr("shownOnly") : "";
+  for (const id of ["all", "none", "standard"]) $(id).title = note;
 }
 
 // An edit is [row, field, value before]; one batch is undone as a whole.
@@ -187,6 +202,30 @@ function windowedBody(body, scroller, columns, build) {
     setSpacer(below, view.items.length - end);
   };
 
+  // Brings an item's row into view when it is not, and returns its element (nothing when the
+  // item is not among the items shown).
+  view.reveal = item => {
+    const at = view.items.indexOf(item);
+    if (at < 0) return null;
+    const headHeight = head ? head.offsetHeight : 0;
+    const top = headHeight + at * view.rowHeight;
+    const bottom = top + view.rowHeight;
+    if (top < scroller.scrollTop + headHeight || bottom > scroller.scrollTop + scroller.clientHeight) {
+      scroller.scrollTop = Math.max(0, top - headHeight - (scroller.clientHeight - headHeight - view.rowHeight) / 2);
+      view.update();
+    }
+    return view.elements[at - view.start] || null;
+  };
+
+  // Whether an item's row lies in the visible part of the scrolling area.
+  view.inView = item => {
+    const at = view.items.indexOf(item);
+    if (at < 0) return false;
+    const headHeight = head ? head.offsetHeight : 0;
+    const top = headHeight + at * view.rowHeight;
+    return top + view.rowHeight > scroller.scrollTop + headHeight && top < scroller.scrollTop + scroller.clientHeight;
+  };
+
   let scheduled = false;
   const schedule = () => {
     if (scheduled) return;
@@ -237,16 +276,114 @@ function tableRow(row) {
     beforeOf.set(input, row[field]);
   }
   rowOf.set(element, row);
+  markRow(element, row);
+  if (flashed.has(row)) element.classList.add("undone");
   return element;
 }
 
 const table = windowedBody(rowsBody, document.querySelector("main"), 5, tableRow);
 
+// Names that will not fit the controller: longer than the format's limit, or used by more than one
+// ticked row. Only ticked rows are saved, so only they are marked and counted.
+let tally = { limit: 20, ticked: 0, long: 0, reused: 0, uses: new Map() };
+
+function countNames() {
+  const limit = parseInt(current.format, 10);
+  const uses = new Map();
+  let ticked = 0;
+  let long = 0;
+  for (const row of current.rows) {
+    if (row.selected !== true) continue;
+    ticked++;
+    const name = text(row.label);
+    if (name.length > limit) long++;
+    if (name !== "") uses.set(name, (uses.get(name) || 0) + 1);
+  }
+  let reused = 0;
+  for (const times of uses.values()) if (times > 1) reused += times;
+  tally = { limit, ticked, long, reused, uses };
+}
+
+function marksOf(row) {
+  if (row.selected !== true) return [];
+  const name = text(row.label);
+  const marks = [];
+  if (name.length > tally.limit) marks.push(fill(tr("longTip"), formatNumber(name.length), formatNumber(tally.limit)));
+  if (name !== "" && tally.uses.get(name) > 1) marks.push(tr("reusedTip"));
+  return marks;
+}
+
+function markRow(element, row) {
+  const marks = marksOf(row);
+  const cell = element.cells[3];
+  cell.classList.toggle("marked", marks.length > 0);
+  cell.firstChild.title = marks.join("\n");
+}
+
+function showTally() {
+  const parts = [];
+  if (current.rows.length) parts.push(fill(tr("ticked"), formatNumber(tally.ticked)));
+  const warnings = [];
+  if (tally.long) warnings.push(fill(tr("tooLong"), formatNumber(tally.long)));
+  if (tally.reused) warnings.push(fill(tr("reused"), formatNumber(tally.reused)));
+  const element = $("tally");
+  element.replaceChildren();
+  const add = (value, className) => {
+    const span = document.createElement("span");
+    span.textContent = value;
+    if (className) span.className = className;
+    element.append(span);
+  };
+  for (const part of parts) add(part, "");
+  for (const warning of warnings) add(warning, "warn");
+}
+
+// After an edit that may change which names are marked: the counts and the rows on screen.
+function remark() {
+  countNames();
+  for (const element of table.elements) markRow(element, rowOf.get(element));
+  showTally();
+}
+
+function filtering() {
+  return find.value !== "";
+}
+
+// The rows the table shows: all of them, or those that hold the searched text in their name,
+// description, address or kind.
+function displayed() {
+  if (!filtering()) return current.rows;
+  const needle = find.value.toLocaleLowerCase();
+  const kinds = new Map();
+  const kindText = kind => {
+    if (!kinds.has(kind)) kinds.set(kind, tr(kind).toLocaleLowerCase().includes(needle));
+    return kinds.get(kind);
+  };
+  return current.rows.filter(row =>
+    text(row.label).toLocaleLowerCase().includes(needle) ||
+    text(row.desc).toLocaleLowerCase().includes(needle) ||
+    text(row.index).includes(needle) ||
+    kindText(row.kind));
+}
+
+function showSort() {
+  for (const button of sortButtons) {
+    const th = button.closest("th");
+    if (current.sorted && current.sort === button.dataset.sort) th.setAttribute("aria-sort", current.ascending ? "ascending" : "descending");
+    else th.removeAttribute("aria-sort");
+  }
+}
+
 function render() {
-  table.show(current.rows);
+  const rows = displayed();
+  countNames();
+  table.show(rows);
   count = current.rows.length;
+  countShown = filtering() ? rows.length : null;
   formatSelect.value = current.format;
   showStatus("ready", current.path);
+  showTally();
+  showSort();
   updateTools();
 }
 
@@ -259,6 +396,7 @@ rowsBody.addEventListener("input", event => {
   const field = event.target.dataset.field;
   const row = rowOfEvent(event);
   if (field && row) row[field] = event.target.value;
+  if (field === "label" && row) remark();
 });
 
 rowsBody.addEventListener("change", event => {
@@ -268,6 +406,7 @@ rowsBody.addEventListener("change", event => {
   if (input.type === "checkbox") {
     remember([[row, "selected", row.selected]]);
     row.selected = input.checked;
+    remark();
     return;
   }
   const field = input.dataset.field;
@@ -287,7 +426,10 @@ picker.addEventListener("change", () => {
     cells[1].textContent = tr(row.kind);
     cells[3].firstChild.setAttribute("aria-label", fieldName("label", row));
     cells[4].firstChild.setAttribute("aria-label", fieldName("desc", row));
+    markRow(element, row);
   }
+  showTally();
+  fitColumns();
 });
 
 modeSelect.addEventListener("change", () => {
@@ -301,6 +443,7 @@ modeSelect.addEventListener("change", () => {
 
 formatSelect.addEventListener("change", () => {
   current.format = formatSelect.value;
+  remark();
 });
 
 async function openFile(files) {
@@ -315,6 +458,7 @@ async function openFile(files) {
   current.rows = rows.filter(row => row && typeof row === "object").map(row => ({ ...row, selected: true }));
   current.path = text(data.path);
   current.history = [];
+  current.sorted = false;
   table.scroller.scrollTop = 0;
   render();
 }
@@ -338,11 +482,14 @@ async function saveFile() {
 }
 
 function selectAll(selected) {
-  const edits = current.rows.filter(row => row.selected !== selected).map(row => [row, "selected", row.selected]);
+  const edits = table.items.filter(row => row.selected !== selected).map(row => [row, "selected", row.selected]);
   remember(edits);
   for (const [row] of edits) row.selected = selected;
   render();
 }
+
+// Rows that an undo has just changed, highlighted for a moment.
+const flashed = new Set();
 
 function undo() {
   const batch = current.history.pop();
@@ -353,6 +500,34 @@ function undo() {
     row[field] = before;
   }
   render();
+  showUndone(new Set(batch.map(([row]) => row)));
+}
+
+// The user sees what the undo changed: when none of its rows is in view, the table scrolls to the
+// first of them.
+function showUndone(rows) {
+  flashed.clear();
+  let first = null;
+  let seen = false;
+  for (const row of table.items) {
+    if (!rows.has(row)) continue;
+    first ||= row;
+    if (table.inView(row)) {
+      seen = true;
+      break;
+    }
+  }
+  if (!first) return;
+  if (!seen) table.reveal(first);
+  for (const row of rows) flashed.add(row);
+  for (const element of table.elements) {
+    if (flashed.has(rowOf.get(element))) element.classList.add("undone");
+  }
+  clearTimeout(showUndone.timer);
+  showUndone.timer = setTimeout(() => {
+    flashed.clear();
+    for (const element of rowsBody.querySelectorAll("tr.undone")) element.classList.remove("undone");
+  }, 1600);
 }
 
 const collator = new Intl.Collator();
@@ -368,12 +543,59 @@ function sortBy(key) {
     ? (a, b) => compareNumbers(Number(a.index), Number(b.index))
     : (a, b) => collator.compare(text(a[key]), text(b[key]));
   current.rows.sort((a, b) => sign * compare(a, b));
+  current.sorted = true;
   render();
 }
 
-for (const button of document.querySelectorAll("thead button[data-sort]")) {
+const sortButtons = [...document.querySelectorAll("thead button[data-sort]")];
+for (const button of sortButtons) {
   button.addEventListener("click", () => sortBy(button.dataset.sort));
+  // The whole header cell sorts, not only its caption.
+  const th = button.closest("th");
+  th.classList.add("sorts");
+  th.addEventListener("click", event => {
+    if (event.target === th) button.click();
+  });
 }
+
+// A text cut off by its cell shows in full as a tooltip, worked out when the pointer reaches it.
+rowsBody.addEventListener("mouseover", event => {
+  const target = event.target;
+  const row = rowOfEvent(event);
+  if (!row) return;
+  if (target instanceof HTMLInputElement && target.type !== "checkbox") {
+    const marks = target.dataset.field === "label" ? marksOf(row) : [];
+    const cut = target.scrollWidth > target.clientWidth + 1;
+    target.title = (cut ? [target.value, ...marks] : marks).join("\n");
+  } else if (target instanceof HTMLTableCellElement) {
+    target.title = target.scrollWidth > target.clientWidth + 1 ? target.textContent : "";
+  }
+});
+
+// Fixed column widths, so sorting and scrolling never move a column: the first three fit their
+// captions and contents in every language, the label name takes the larger share of the rest.
+const columns = document.querySelectorAll("main col");
+const fixedWidths = [72, 136, 88];
+function fitColumns() {
+  const width = table.scroller.clientWidth;
+  const rest = Math.max(160, width - fixedWidths.reduce((sum, value) => sum + value, 0));
+  const widths = [...fixedWidths, Math.round(rest * 0.56), rest - Math.round(rest * 0.56)];
+  widths.forEach((value, at) => {
+    columns[at].style.width = value + "px";
+  });
+}
+new ResizeObserver(fitColumns).observe(table.scroller);
+
+find.addEventListener("input", () => {
+  table.scroller.scrollTop = 0;
+  render();
+});
+find.addEventListener("keydown", event => {
+  if (event.key !== "Escape" || !filtering()) return;
+  event.preventDefault();
+  find.value = "";
+  render();
+});
 
 $("open").addEventListener("click", () => openFile());
 $("save").addEventListener("click", () => saveFile());
@@ -386,6 +608,26 @@ document.addEventListener("keydown", event => {
   if (event.target instanceof HTMLInputElement || preview.open) return;
   event.preventDefault();
   $("undo").click();
+});
+
+// Ctrl+O, Ctrl+S and Ctrl+F, as in other desktop programs. A field being edited commits first, so
+// a save carries what the user sees.
+const shortcuts = { o: "open", s: "save", f: "find" };
+document.addEventListener("keydown", event => {
+  if (!event.ctrlKey || event.altKey || event.shiftKey || event.metaKey) return;
+  const id = shortcuts[event.key.toLowerCase()];
+  if (!id) return;
+  event.preventDefault();
+  if (preview.open) return;
+  if (id === "find") {
+    find.focus();
+    find.select();
+    return;
+  }
+  if (locked || $(id).disabled) return;
+  const active = document.activeElement;
+  if (active && rowsBody.contains(active)) active.blur();
+  $(id).click();
 });
 
 // Name standardisation.
@@ -447,6 +689,10 @@ function proposalRow(proposal) {
   });
   const name = document.createElement("input");
   name.value = proposal.name;
+  // Enter keeps the name as typed and leaves the dialog open.
+  name.addEventListener("keydown", event => {
+    if (event.key === "Enter") event.preventDefault();
+  });
   name.setAttribute("aria-label", tr("proposed"));
   name.addEventListener("input", () => {
     proposal.name = name.value;
@@ -465,7 +711,7 @@ const changes = windowedBody($("changes"), preview.querySelector(".scroll"), 3, 
 function standardize() {
   const limit = parseInt(current.format, 10);
   proposals = [];
-  for (const row of current.rows) {
+  for (const row of table.items) {
     if (!row.selected) continue;
     const name = normalized(row, limit);
     if (name !== text(row.label)) proposals.push({ row, name, on: true });
@@ -474,9 +720,14 @@ function standardize() {
     showStatus("noChanges");
     return;
   }
-  changes.scroller.scrollTop = 0;
-  preview.showModal();
+  // The list is filled before the dialog opens, so the dialog's first focus has a proposal to go
+  // to; once open, the list is laid out again from its top, wherever it was left last time.
   changes.show(proposals);
+  preview.showModal();
+  changes.scroller.scrollTop = 0;
+  changes.show(proposals);
+  const first = changes.elements[0];
+  if (first) first.querySelector("input").focus({ preventScroll: true });
 }
 
 function applyProposals() {
@@ -491,6 +742,43 @@ function applyProposals() {
   render();
 }
 
+// Tab and Shift+Tab go round within the page, or within the open dialog, instead of stopping on
+// the document itself, where nothing shows the focus. The ends of a windowed list are its first
+// and last items, which need not be in the document.
+function tabStops(scope) {
+  return [...scope.querySelectorAll("button, select, input")]
+    .filter(element => !element.disabled && !element.closest("[inert], [hidden]") && (scope === preview || !preview.contains(element)));
+}
+
+function focusItem(list, item, last) {
+  const element = list.reveal(item);
+  if (!element) return false;
+  const fields = element.querySelectorAll("input");
+  fields[last ? fields.length - 1 : 0].focus();
+  return true;
+}
+
+document.addEventListener("keydown", event => {
+  if (event.key !== "Tab" || event.ctrlKey || event.altKey || event.metaKey) return;
+  const list = preview.open ? changes : table;
+  const body = preview.open ? $("changes") : rowsBody;
+  const stops = tabStops(preview.open ? preview : document.body);
+  if (!stops.length) return;
+  const active = document.activeElement;
+  const inside = stops.includes(active);
+  if (!event.shiftKey) {
+    if (inside && active !== stops.at(-1)) return;
+    if (body.contains(stops.at(-1)) && list.end < list.items.length) return;
+    event.preventDefault();
+    if (!(body.contains(stops[0]) && focusItem(list, list.items[0], false))) stops[0].focus();
+  } else {
+    if (inside && active !== stops[0]) return;
+    if (body.contains(stops[0]) && list.start > 0) return;
+    event.preventDefault();
+    if (!(body.contains(stops.at(-1)) && focusItem(list, list.items.at(-1), true))) stops.at(-1).focus();
+  }
+});
+
 $("standard").addEventListener("click", () => standardize());
 $("apply").addEventListener("click", () => applyProposals());
 $("cancel").addEventListener("click", () => preview.close());
@@ -498,3 +786,4 @@ $("cancel").addEventListener("click", () => preview.close());
 drops(openFile);
 paintLanguage();
 render();
+fitColumns();

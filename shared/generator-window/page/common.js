@@ -24,11 +24,14 @@ const terms = {
   "Invalid label type": ["라벨 종류가 올바르지 않습니다.", "Invalid label type.", "标签类型无效。", "Loại nhãn không hợp lệ."],
   "Invalid label index": ["라벨 인덱스가 올바르지 않습니다.", "Invalid label index.", "标签索引无效。", "Chỉ mục nhãn không hợp lệ."],
   duplicate: ["중복된 라벨 주소", "Duplicate label address", "重复的标签地址", "Địa chỉ nhãn trùng lặp"],
+  of: ["{1}개 중 {0}개", "{0} of {1}", "{0} / {1}", "{0} trên {1}"],
 };
 
 const picker = $("language");
 let stateMessage = { key: "ready", detail: "" };
 let count = 0;
+// While the program shows only part of its entries (a search), how many of them are shown.
+let countShown = null;
 let locked = false;
 let pending = null;
 
@@ -45,20 +48,33 @@ function formatNumber(value) {
   return numberFormats.get(lang).format(value);
 }
 
+// A term with numbered places: fill("{0} of {1}", 12, 100).
+function fill(template, ...values) {
+  return template.replace(/\{(\d)\}/g, (_, at) => String(values[at]));
+}
+
 const duplicatePattern = /^Duplicate "?(\w+)"?(\[\d+\])$/;
 
-function showStatus(key, detail = "") {
+// notes: texts around the detail that depend on the language, worked out again on every paint:
+// { before: () => text, after: () => text }, either one or both, each giving "" when it has nothing.
+function showStatus(key, detail = "", notes = {}) {
   detail = detail == null ? "" : String(detail);
-  stateMessage = { key, detail };
+  stateMessage = { key, detail, notes };
   let shown = detail;
   if (key === "failed") {
     const duplicate = duplicatePattern.exec(detail);
     shown = duplicate ? tr("duplicate") + " · " + duplicate[1] + duplicate[2] : tr(detail);
   }
+  const parts = [tr(key), notes.before ? notes.before() : "", shown, notes.after ? notes.after() : ""];
   const status = $("status");
-  status.textContent = shown ? tr(key) + " · " + shown : tr(key);
+  status.textContent = parts.filter(part => part !== "").join(" · ");
   status.classList.toggle("error", key === "failed" || key === "empty");
-  $("count").textContent = tr("items") + " " + formatNumber(count);
+  showCount();
+}
+
+function showCount() {
+  const total = formatNumber(count);
+  $("count").textContent = tr("items") + " " + (countShown === null ? total : fill(tr("of"), formatNumber(countShown), total));
 }
 
 function paintLanguage() {
@@ -67,7 +83,7 @@ function paintLanguage() {
     element.textContent = tr(element.dataset.label);
   }
   picker.setAttribute("aria-label", tr("language"));
-  showStatus(stateMessage.key, stateMessage.detail);
+  showStatus(stateMessage.key, stateMessage.detail, stateMessage.notes);
 }
 
 ["Korean", "English", "Simplified Chinese", "Vietnamese"].forEach((name, at) => {
@@ -99,7 +115,7 @@ async function request(message, files) {
     if (files) host.postMessageWithAdditionalObjects(message, files);
     else host.postMessage(message);
     const data = await reply;
-    if (!data) showStatus(before.key, before.detail);
+    if (!data) showStatus(before.key, before.detail, before.notes);
     return data;
   } catch (error) {
     showStatus("failed", error && error.message !== undefined ? error.message : error);
