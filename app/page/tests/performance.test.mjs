@@ -51,6 +51,20 @@ test("whole-table steps with a full workbook", async () => {
       "jump back to the top": () => {
         document.querySelector("main").scrollTop = 0;
       },
+      // Typing into the find field: the first character matches most rows, the second few.
+      "find: type one character": () => {
+        const find = document.getElementById("find");
+        find.value = "c";
+        find.dispatchEvent(new Event("input", { bubbles: true }));
+      },
+      "find: type a second character": () => {
+        const find = document.getElementById("find");
+        find.value = "c7";
+        find.dispatchEvent(new Event("input", { bubbles: true }));
+      },
+      "find: clear (Escape)": () => {
+        document.getElementById("find").dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+      },
       "change the language": () => {
         const picker = document.getElementById("language");
         picker.value = picker.value === "en" ? "ko" : "en";

@@ -61,6 +61,12 @@ async function walkThrough({ rows, rounds }) {
     await time("undo the apply", () => $("undo").click());
     await time("clear selection", () => $("none").click());
     await time("select all", () => $("all").click());
+    for (const [name, value] of [["find: type one character", "c"], ["find: type a second character", "c7"], ["find: clear", ""]]) {
+      await time(name, () => {
+        $("find").value = value;
+        $("find").dispatchEvent(new Event("input", { bubbles: true }));
+      });
+    }
     await time("jump to the end of the table", () => {
       const main = document.querySelector("main");
       main.scrollTop = main.scrollHeight;
