@@ -103,8 +103,9 @@ function fieldName(field, row) {
 // A table body that holds elements only for the rows near the visible part of its scrolling
 // area, between two spacer rows standing in for the rest. A full workbook has about eleven
 // thousand rows; laying out that many rows of text fields takes seconds, a window of them a few
-// milliseconds.
-const overscan = 40;
+// milliseconds. The rows beyond each end of the visible part, about a screenful: enough for the
+// focus to survive a turn of the mouse wheel, few enough that a sort lays out no more than needed.
+const overscan = 20;
 
 function windowedBody(body, scroller, columns, build) {
   const spacer = () => {
@@ -653,7 +654,41 @@ const short = [
   ["program", "prog"], ["current", "cur"], ["position", "pos"], ["request", "req"],
   ["complete", "comp"], ["vacuum", "vac"], ["check", "chk"], ["select", "sel"],
   ["calibration", "cali"], ["state", "sts"], ["status", "sts"], ["initial", "init"],
-].map(([word, abbreviation]) => [new RegExp(word, "i"), new RegExp(word, "gi"), abbreviation]);
+].map(([word, abbreviation]) => [new RegExp(word, "i"), new RegExp(word, "gi"), abbreviation, word]);
+
+// Replaces the words of the short-word table, in table order, in any letter case, each by its
+// abbreviation (raised when the word began with a capital A to Z).
+function abbreviated(name) {
+  if (!asciiOnly.test(name)) {
+    for (const [found, pattern, abbreviation] of short) {
+      // Most names hold none of the words; a search is much cheaper than a replace with a callback.
+      if (!found.test(name)) continue;
+      name = name.replace(pattern, match => (/^[A-Z]/.test(match) ? upper(abbreviation) : abbreviation));
+    }
+    return name;
+  }
+  // For ASCII text, lower case keeps every character in its place, and finding a lower-case word
+  // in it matches exactly what the case-insensitive pattern matches; a full workbook is
+  // standardised several times faster without a callback per match.
+  let lower = name.toLowerCase();
+  for (const [, , abbreviation, word] of short) {
+    let at = lower.indexOf(word);
+    if (at < 0) continue;
+    let result = "";
+    let from = 0;
+    while (at >= 0) {
+      const code = name.charCodeAt(at);
+      result += name.slice(from, at) + (code >= 65 && code <= 90 ? upper(abbreviation) : abbreviation);
+      from = at + word.length;
+      at = lower.indexOf(word, from);
+    }
+    name = result + name.slice(from);
+    lower = name.toLowerCase();
+  }
+  return name;
+}
+
+const asciiOnly = /^[\x00-\x7f]*$/;
 
 function upper(value) {
   return value ? value[0].toUpperCase() + value.slice(1) : value;
@@ -675,11 +710,7 @@ function normalized(row, limit) {
   if (own && name.toLowerCase().startsWith(own.toLowerCase())) name = name.slice(own.length);
   if (own.endsWith("_")) name = name.replace(/^_+/, "");
   if (limit !== 20 || own.length + name.length <= 20) return own + upper(name);
-  for (const [found, pattern, abbreviation] of short) {
-    // Most names hold none of the words; a search is much cheaper than a replace with a callback.
-    if (!found.test(name)) continue;
-    name = name.replace(pattern, match => (/^[A-Z]/.test(match) ? upper(abbreviation) : abbreviation));
-  }
+  name = abbreviated(name);
   name = upper(name);
   if (own.length + name.length > 20) name = name.replace(/tool/gi, "T");
   if (own.length + name.length > 20) name = name.slice(0, 1) + name.slice(1).replace(/[aeiou]/gi, "");

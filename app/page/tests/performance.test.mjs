@@ -72,9 +72,12 @@ test("whole-table steps with a full workbook", async () => {
       },
     };
     // Every round runs the steps in order, starting again from a freshly opened file.
-    const times = Object.fromEntries(Object.keys(steps).map(name => [name, []]));
+    // The first standardisation of a page also compiles what the later ones reuse: timed apart.
+    const first = "standardise, the first time";
+    const named = (name, round) => (name === "standardise (proposals shown)" ? (round === 0 ? first : "standardise, later times") : name);
+    const times = Object.fromEntries(Object.keys(steps).flatMap(name => [...new Set([named(name, 0), named(name, 1)])]).map(name => [name, []]));
     for (let n = 0; n < rounds; n++) {
-      for (const [name, step] of Object.entries(steps)) times[name].push(await time(step));
+      for (const [name, step] of Object.entries(steps)) times[named(name, n)].push(await time(step));
     }
     const result = {};
     for (const [name, list] of Object.entries(times)) {

@@ -2,7 +2,7 @@
 
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { fullTemplate, launch, openPage, openRows, row, statusIsError, statusText, tableLabels } from "./harness.mjs";
+import { fullTemplate, fullWorkbook, launch, openPage, openRows, row, statusIsError, statusText, tableLabels } from "./harness.mjs";
 
 let browser;
 let page;
@@ -61,6 +61,28 @@ describe("normalized", () => {
       assert.equal(await normalized(kind, label, limit), expected);
     });
   }
+
+  // The short words are replaced without a pattern for ASCII names; the result must be what the
+  // case-insensitive patterns give, word after word, for every name.
+  test("shortening gives what the word patterns give, for full workbooks and awkward names", async () => {
+    const awkward = [
+      "currentequest", "CurrentEquestStatusState", "STATUSSTATUSSTATUSSTATUS", "ToolToolToolToolTool1",
+      "statestatus_programprogram", "initialINITIALInitialiNITIAL", "selectselectselectselect",
+      "CHEC\u212AVacuumPositionRequest", "\u0130nitialPositionRequestX", "\u017FtatusPositionRequest1",
+      "Vacuum 흡착 Check Complete Position", "Position__Request__Complete__", "posItionrEquEstcompLete1",
+    ];
+    const differing = await page.evaluate(names => {
+      // The table's words as case-insensitive patterns, applied one after another.
+      const reference = name => {
+        for (const [, pattern, abbreviation] of short) {
+          name = name.replace(pattern, match => (/^[A-Z]/.test(match) ? upper(abbreviation) : abbreviation));
+        }
+        return name;
+      };
+      return names.filter(name => abbreviated(name) !== reference(name));
+    }, [...awkward, ...fullWorkbook().map(r => r.label), ...fullTemplate().map(r => r.label + "CompleteRequest")]);
+    assert.deepEqual(differing, []);
+  });
 
   test("upper raises only the first character", async () => {
     assert.deepEqual(await page.evaluate(() => [upper(""), upper("a"), upper("abc Def"), upper("1st")]), ["", "A", "Abc Def", "1st"]);

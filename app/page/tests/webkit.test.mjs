@@ -54,7 +54,8 @@ async function walkThrough({ rows, rounds }) {
     await time("sort by address", () => document.querySelector("[data-sort=index]").click());
     await time("sort by label", () => document.querySelector("[data-sort=label]").click());
     await time("sort by description", () => document.querySelector("[data-sort=desc]").click());
-    await time("standardise (proposals shown)", () => $("standard").click());
+    // The first standardisation of a page also compiles what the later ones reuse.
+    await time(round === 0 ? "standardise, the first time" : "standardise, later times", () => $("standard").click());
     seen.dialog = [$("preview").open, proposals.length];
     await time("apply all proposals", () => $("apply").click());
     seen.applied = current.rows.filter(row => /^[xy][bw]?[A-Z]|^[BRD]_/.test(row.label)).length;
@@ -116,7 +117,7 @@ async function walkThrough({ rows, rounds }) {
 
 test("the page in WebKitGTK with a full workbook", async () => {
   const rows = fullWorkbook();
-  const rounds = 3;
+  const rounds = 5;
   const seen = await inWebKit(walkThrough.toString(), { rows, rounds }, path.join(outDir, "screenshots", "webkit-full-ko.png"));
   assert.deepEqual(seen.errors, []);
   assert.deepEqual(seen.first, ["준비됨", "항목 0"]);
