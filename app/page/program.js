@@ -30,6 +30,8 @@ Object.assign(terms, {
   tooLong: ["긴 이름 {0}", "{0} too long", "过长 {0}", "{0} tên quá dài"],
   reused: ["중복 이름 {0}", "{0} duplicated", "重名 {0}", "{0} tên trùng"],
   longTip: ["{0}자: 한도 {1}자를 넘습니다.", "{0} characters: over the limit of {1}.", "{0} 个字符:超过上限 {1}。", "{0} ký tự: vượt giới hạn {1}."],
+  unplaced: ["라벨 {0}개는 이 템플릿에 들어갈 행이 없습니다", "{0} labels have no row in this template", "{0} 个标签在此模板中没有对应的行", "{0} nhãn không có hàng trong mẫu này"],
+  unplacedOne: ["라벨 {0}개는 이 템플릿에 들어갈 행이 없습니다", "{0} label has no row in this template", "{0} 个标签在此模板中没有对应的行", "{0} nhãn không có hàng trong mẫu này"],
   reusedTip: ["포함된 다른 행에도 같은 이름이 있습니다.", "Another ticked row has the same name.", "另一已包含的行使用同一名称。", "Một hàng đã chọn khác có cùng tên."],
 }, {
   InputBit: ["입력 비트", "Input bit", "输入位", "Bit đầu vào"],
@@ -490,7 +492,17 @@ async function saveFile() {
     format: current.format,
     rows,
   });
-  if (data) showStatus("saved", text(data.path));
+  if (data) showStatus("saved", text(data.path), { after: () => unplacedNote(data) });
+}
+
+// A template without a row for some labels still saves the others; the reply says how many were
+// left out and of which kinds.
+function unplacedNote(data) {
+  const unplaced = data.unplaced;
+  if (!Number.isSafeInteger(unplaced) || unplaced <= 0) return "";
+  const note = fill(tr(unplaced === 1 ? "unplacedOne" : "unplaced"), formatNumber(unplaced));
+  const kinds = Array.isArray(data.unplacedKinds) ? data.unplacedKinds.filter(kind => typeof kind === "string" && kind !== "") : [];
+  return kinds.length ? note + " (" + kinds.map(tr).join(", ") + ")" : note;
 }
 
 function selectAll(selected) {

@@ -225,3 +225,59 @@ describe("drops", () => {
     await page.close();
   });
 });
+
+describe("a save that left labels out", () => {
+  const unplacedCases = {
+    ko: ["저장 완료 · /data/out.xlsx · 라벨 1,024개는 이 템플릿에 들어갈 행이 없습니다 (입력 비트, 출력 비트, 아날로그 입력)", "저장 완료 · /data/out.xlsx · 라벨 1개는 이 템플릿에 들어갈 행이 없습니다"],
+    en: ["Saved · /data/out.xlsx · 1,024 labels have no row in this template (Input bit, Output bit, Analog input)", "Saved · /data/out.xlsx · 1 label has no row in this template"],
+    zh: ["已保存 · /data/out.xlsx · 1,024 个标签在此模板中没有对应的行 (输入位, 输出位, 模拟量输入)", "已保存 · /data/out.xlsx · 1 个标签在此模板中没有对应的行"],
+    vi: ["Đã lưu · /data/out.xlsx · 1.024 nhãn không có hàng trong mẫu này (Bit đầu vào, Bit đầu ra, Đầu vào tương tự)", "Đã lưu · /data/out.xlsx · 1 nhãn không có hàng trong mẫu này"],
+  };
+  const save = async (page, data) => {
+    await page.click("#save");
+    await answer(page, { data });
+  };
+
+  test("the saved status says how many labels had no row, and of which kinds, in each language", async () => {
+    for (const [lang, [many, one]] of Object.entries(unplacedCases)) {
+      const page = await openPage(browser, { lang });
+      await page.selectOption("#mode", "jsn");
+      await openRows(page, rows, "/data/Labels.jsn");
+      await save(page, { path: "/data/out.xlsx", unplaced: 1024, unplacedKinds: ["InputBit", "OutputBit", "Ad"] });
+      assert.equal(await statusText(page), many, lang);
+      assert.equal(await statusIsError(page), false, lang);
+      await save(page, { path: "/data/out.xlsx", unplaced: 1 });
+      assert.equal(await statusText(page), one, lang);
+      await page.close();
+    }
+  });
+
+  test("the note follows a language change; a reply without a count, or with a count that is no count, shows the plain saved status", async () => {
+    const page = await openPage(browser);
+    await page.selectOption("#mode", "jsn");
+    await openRows(page, rows, "/data/Labels.jsn");
+    await save(page, { path: "/data/out.xlsx", unplaced: 1024, unplacedKinds: ["InputBit", "OutputBit", "Ad"] });
+    await page.selectOption("#language", "vi");
+    assert.equal(await statusText(page), unplacedCases.vi[0]);
+    await page.selectOption("#language", "ko");
+    for (const data of [
+      { path: "/data/out.xlsx" },
+      { path: "/data/out.xlsx", unplaced: 0 },
+      { path: "/data/out.xlsx", unplaced: -3, unplacedKinds: ["Ad"] },
+      { path: "/data/out.xlsx", unplaced: "12" },
+      { path: "/data/out.xlsx", unplaced: 1.5 },
+    ]) {
+      await save(page, data);
+      assert.equal(await statusText(page), "저장 완료 · /data/out.xlsx", JSON.stringify(data));
+    }
+    // A cancelled save after a save with a note shows that note again.
+    await save(page, { path: "/data/out.xlsx", unplaced: 2 });
+    await page.click("#save");
+    await answer(page, { cancelled: true });
+    assert.equal(await statusText(page), "저장 완료 · /data/out.xlsx · 라벨 2개는 이 템플릿에 들어갈 행이 없습니다");
+    // The next render shows the ready status, as after every save.
+    await page.click("#all");
+    assert.equal(await statusText(page), "준비됨 · /data/Labels.jsn");
+    await page.close();
+  });
+});
