@@ -30,6 +30,9 @@ Object.assign(terms, {
   tooLong: ["긴 이름 {0}", "{0} too long", "过长 {0}", "{0} tên quá dài"],
   reused: ["중복 이름 {0}", "{0} duplicated", "重名 {0}", "{0} tên trùng"],
   longTip: ["{0}자: 한도 {1}자를 넘습니다.", "{0} characters: over the limit of {1}.", "{0} 个字符:超过上限 {1}。", "{0} ký tự: vượt giới hạn {1}."],
+  discardTitle: ["저장하지 않은 변경 내용", "Unsaved changes", "未保存的更改", "Thay đổi chưa lưu"],
+  discardText: ["이 표의 변경 내용이 저장되지 않았습니다. 변경 내용을 버리고 다른 파일을 열까요?", "This table has changes that are not saved. Discard them and open another file?", "此表有未保存的更改。放弃这些更改并打开另一个文件吗?", "Bảng này có thay đổi chưa được lưu. Bỏ các thay đổi và mở tệp khác?"],
+  discard: ["버리기", "Discard", "放弃", "Bỏ thay đổi"],
   unplaced: ["라벨 {0}개는 이 템플릿에 들어갈 행이 없습니다", "{0} labels have no row in this template", "{0} 个标签在此模板中没有对应的行", "{0} nhãn không có hàng trong mẫu này"],
   unplacedOne: ["라벨 {0}개는 이 템플릿에 들어갈 행이 없습니다", "{0} label has no row in this template", "{0} 个标签在此模板中没有对应的行", "{0} nhãn không có hàng trong mẫu này"],
   reusedTip: ["포함된 다른 행에도 같은 이름이 있습니다.", "Another ticked row has the same name.", "另一已包含的行使用同一名称。", "Một hàng đã chọn khác có cùng tên."],
@@ -49,7 +52,10 @@ Object.assign(terms, {
 
 function sheet() {
   // sorted: whether the rows are in the order of the last sort (an open brings the host's order).
-  return { rows: [], path: "", format: "20_Word", history: [], sort: undefined, ascending: true, sorted: false };
+  // kept: the newest undo batch when the rows were opened or last saved (null for none), so the
+  // table is unchanged while that batch is again the newest; typing: a field holds text that
+  // differs from its row's committed value.
+  return { rows: [], path: "", format: "20_Word", history: [], sort: undefined, ascending: true, sorted: false, kept: null, typing: false };
 }
 
 const sheets = { xlsx: sheet(), jsn: sheet() };
@@ -84,14 +90,32 @@ function updateTools() {
   find.placeholder = tr("findHint");
   const note = filtering() ? tr("shownOnly") : "";
   for (const id of ["all", "none", "standard"]) $(id).title = note;
+  showUnsaved();
 }
 
 // An edit is [row, field, value before]; one batch is undone as a whole.
 function remember(edits) {
   if (!edits.length) return;
   current.history.push(edits);
-  if (current.history.length > historyLimit) current.history.splice(0, current.history.length - historyLimit);
+  if (current.history.length > historyLimit) {
+    const dropped = current.history.splice(0, current.history.length - historyLimit);
+    // Undo can no longer lead back to the kept state.
+    if (current.kept === null || dropped.includes(current.kept)) current.kept = unreachable;
+  }
   updateTools();
+}
+
+const unreachable = [];
+const plainTitle = "Kestrel Label Generator V2.0 | Quorren";
+
+function changed(sheet) {
+  return sheet.typing || (sheet.history.at(-1) || null) !== sheet.kept;
+}
+
+// The host shows the page's title as the window's and asks before closing while it starts with *.
+function showUnsaved() {
+  const title = changed(sheets.xlsx) || changed(sheets.jsn) ? "*" + plainTitle : plainTitle;
+  if (document.title !== title) document.title = title;
 }
 
 function text(value) {
@@ -411,6 +435,10 @@ rowsBody.addEventListener("input", event => {
   const row = rowOfEvent(event);
   if (field && row) row[field] = event.target.value;
   if (field === "label" && row) remark();
+  if (field && row) {
+    current.typing = row[field] !== beforeOf.get(event.target);
+    showUnsaved();
+  }
 });
 
 rowsBody.addEventListener("change", event => {
@@ -426,10 +454,12 @@ rowsBody.addEventListener("change", event => {
   const field = input.dataset.field;
   if (!field) return;
   const before = beforeOf.get(input);
+  current.typing = false;
   if (row[field] !== before) {
     remember([[row, field, before]]);
     beforeOf.set(input, row[field]);
   }
+  showUnsaved();
 });
 
 picker.addEventListener("change", () => {
@@ -460,18 +490,42 @@ formatSelect.addEventListener("change", () => {
   remark();
 });
 
+const discardDialog = $("discard");
+
+// Asks in the page whether to drop the table's unsaved changes; cancel is the default, and
+// Escape cancels too.
+function confirmDiscard() {
+  return new Promise(resolve => {
+    discardDialog.returnValue = "";
+    discardDialog.addEventListener("close", () => resolve(discardDialog.returnValue === "discard"), { once: true });
+    discardDialog.showModal();
+    $("discardNo").focus();
+  });
+}
+$("discardYes").addEventListener("click", () => discardDialog.close("discard"));
+$("discardNo").addEventListener("click", () => discardDialog.close(""));
+
 async function openFile(files) {
+  if (discardDialog.open) return;
   const direction = directions[modeSelect.value] || directions[currentKey()];
   if (files && !direction.accepts.test(text(files[0] && files[0].name))) {
     showStatus("badFile");
     return;
   }
+  // A request in flight drops this one anyway; no question first.
+  if (locked) return;
+  // A field still being typed in commits first, so its change counts.
+  const active = document.activeElement;
+  if (active && rowsBody.contains(active)) active.blur();
+  if (changed(current) && !(await confirmDiscard())) return;
   const data = await request({ op: "open", ext: direction.openExt, title: tr(direction.open) }, files);
   if (!data) return;
   const rows = Array.isArray(data.rows) ? data.rows : [];
   current.rows = rows.filter(row => row && typeof row === "object").map(row => ({ ...row, selected: true }));
   current.path = text(data.path);
   current.history = [];
+  current.kept = null;
+  current.typing = false;
   current.sorted = false;
   table.scroller.scrollTop = 0;
   render();
@@ -484,6 +538,9 @@ async function saveFile() {
     return;
   }
   const direction = directions[modeSelect.value] || directions[currentKey()];
+  // What is saved is the table as it stands now; edits made while the save runs stay unsaved.
+  const sheet = current;
+  const kept = current.typing ? unreachable : current.history.at(-1) || null;
   const data = await request({
     op: "save",
     ext: direction.saveExt,
@@ -492,7 +549,10 @@ async function saveFile() {
     format: current.format,
     rows,
   });
-  if (data) showStatus("saved", text(data.path), { after: () => unplacedNote(data) });
+  if (!data) return;
+  sheet.kept = kept;
+  showUnsaved();
+  showStatus("saved", text(data.path), { after: () => unplacedNote(data) });
 }
 
 // A template without a row for some labels still saves the others; the reply says how many were
@@ -629,7 +689,7 @@ $("undo").addEventListener("click", () => undo());
 
 document.addEventListener("keydown", event => {
   if (!event.ctrlKey || event.key.toLowerCase() !== "z") return;
-  if (event.target instanceof HTMLInputElement || preview.open) return;
+  if (event.target instanceof HTMLInputElement || preview.open || discardDialog.open) return;
   event.preventDefault();
   $("undo").click();
 });
@@ -642,7 +702,7 @@ document.addEventListener("keydown", event => {
   const id = shortcuts[event.key.toLowerCase()];
   if (!id) return;
   event.preventDefault();
-  if (preview.open) return;
+  if (preview.open || discardDialog.open) return;
   if (id === "find") {
     find.focus();
     find.select();
@@ -800,8 +860,9 @@ function applyProposals() {
 // the document itself, where nothing shows the focus. The ends of a windowed list are its first
 // and last items, which need not be in the document.
 function tabStops(scope) {
+  const dialog = scope instanceof HTMLDialogElement ? scope : null;
   return [...scope.querySelectorAll("button, select, input")]
-    .filter(element => !element.disabled && !element.closest("[inert], [hidden]") && (scope === preview || !preview.contains(element)));
+    .filter(element => !element.disabled && !element.closest("[inert], [hidden]") && element.closest("dialog") === dialog);
 }
 
 function focusItem(list, item, last) {
@@ -814,22 +875,25 @@ function focusItem(list, item, last) {
 
 document.addEventListener("keydown", event => {
   if (event.key !== "Tab" || event.ctrlKey || event.altKey || event.metaKey) return;
-  const list = preview.open ? changes : table;
-  const body = preview.open ? $("changes") : rowsBody;
-  const stops = tabStops(preview.open ? preview : document.body);
+  const modal = discardDialog.open ? discardDialog : preview.open ? preview : null;
+  // The question has no list: its own two buttons only.
+  const list = modal === preview ? changes : table;
+  const body = modal === preview ? $("changes") : modal ? null : rowsBody;
+  const inList = element => body !== null && body.contains(element);
+  const stops = tabStops(modal || document.body);
   if (!stops.length) return;
   const active = document.activeElement;
   const inside = stops.includes(active);
   if (!event.shiftKey) {
     if (inside && active !== stops.at(-1)) return;
-    if (body.contains(stops.at(-1)) && list.end < list.items.length) return;
+    if (inList(stops.at(-1)) && list.end < list.items.length) return;
     event.preventDefault();
-    if (!(body.contains(stops[0]) && focusItem(list, list.items[0], false))) stops[0].focus();
+    if (!(inList(stops[0]) && focusItem(list, list.items[0], false))) stops[0].focus();
   } else {
     if (inside && active !== stops[0]) return;
-    if (body.contains(stops[0]) && list.start > 0) return;
+    if (inList(stops[0]) && list.start > 0) return;
     event.preventDefault();
-    if (!(body.contains(stops.at(-1)) && focusItem(list, list.items.at(-1), true))) stops.at(-1).focus();
+    if (!(inList(stops.at(-1)) && focusItem(list, list.items.at(-1), true))) stops.at(-1).focus();
   }
 });
 
