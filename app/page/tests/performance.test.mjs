@@ -31,7 +31,11 @@ test("whole-table steps with a full workbook", async () => {
     const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
     const steps = {
       "open and render": async () => {
+        // The table has changes from the round before: the page asks, and the answer is to discard them.
+        const sent = window.__host.posted.length;
         document.getElementById("open").click();
+        if (document.getElementById("discard").open) document.getElementById("discardYes").click();
+        for (let n = 0; n < 100 && window.__host.posted.length === sent; n++) await new Promise(resolve => setTimeout(resolve, 0));
         window.__host.reply({ data: { rows, path: "/data/full.xlsx" } });
         await new Promise(resolve => setTimeout(resolve, 0));
       },

@@ -125,6 +125,8 @@ describe("the request lock", () => {
     await openRows(page, rows, "/data/book.xlsm");
     await page.locator("#rows input[type=checkbox]").first().uncheck();
     await page.click("#open");
+    // The table has changes: the page asks first.
+    await page.click("#discardYes");
     await answer(page, { error: "Invalid Labels.jsn" });
     assert.equal(await statusText(page), "오류 · 로봇 라벨 JSN 파일을 확인하세요.");
     assert.deepEqual(await tableLabels(page), ["Start", "Lamp", "Offset"]);

@@ -146,6 +146,8 @@ describe("the preview dialog", () => {
     await p.click("#all");
     await p.locator("#rows tr:not([aria-hidden]) input:not([type=checkbox])").first().fill("Begin");
     await p.click("#open");
+    // The table has changes: the page asks first.
+    await p.click("#discardYes");
     await p.evaluate(() => window.__host.reply({ error: "Invalid nIndex" }));
     assert.equal(await statusIsError(p), true);
     const steps = await p.evaluate(() => current.history.length);

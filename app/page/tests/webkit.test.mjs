@@ -47,7 +47,11 @@ async function walkThrough({ rows, rounds }) {
 
   for (let round = 0; round < rounds; round++) {
     await time("open and render", async () => {
+      // The table has changes from the round before: the page asks, and the answer is to discard them.
+      const sent = window.__host.posted.length;
       $("open").click();
+      if ($("discard").open) $("discardYes").click();
+      for (let n = 0; n < 100 && window.__host.posted.length === sent; n++) await new Promise(resolve => setTimeout(resolve, 0));
       window.__host.reply({ data: { rows, path: "/data/full.xlsx" } });
       await new Promise(resolve => setTimeout(resolve, 0));
     });
@@ -79,7 +83,11 @@ async function walkThrough({ rows, rounds }) {
   seen.count = $("count").textContent;
   seen.history = current.history.length;
 
+  // The table has changes: the page asks first, here in WebKit too.
   $("open").click();
+  seen.asked = [$("discard").open, document.activeElement.id];
+  $("discardYes").click();
+  for (let n = 0; n < 100 && !locked; n++) await new Promise(resolve => setTimeout(resolve, 0));
   seen.busy = [$("status").textContent, document.querySelector("main").hasAttribute("inert")];
   window.__host.reply({ cancelled: true });
   await frame();
@@ -125,6 +133,7 @@ test("the page in WebKitGTK with a full workbook", async () => {
   assert.equal(seen.applied, rows.length);
   assert.equal(seen.count, "항목 11,016");
   assert.equal(seen.history, 2);
+  assert.deepEqual(seen.asked, [true, "discardNo"]);
   assert.deepEqual(seen.busy, ["처리 중…", true]);
   assert.deepEqual(seen.afterCancel, ["준비됨 · /data/full.xlsx", false]);
   assert.equal(seen.vietnamese, "Số mục 11.016");
