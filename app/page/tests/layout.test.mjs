@@ -102,6 +102,19 @@ describe("screenshots of find, marks and the dialog", () => {
         await page.click("#standard");
         await page.screenshot({ path: path.join(shots, `dialog-${lang}-${sizeName}.png`) });
         assert.deepEqual(await page.evaluate(overlaps), { clipped: [], crossing: [] }, "dialog");
+        // Applied, the proposals are unsaved changes: opening another file asks first.
+        await page.click("#apply");
+        await page.click("#open");
+        await page.screenshot({ path: path.join(shots, `discard-${lang}-${sizeName}.png`) });
+        const question = await page.evaluate(() => {
+          const dialog = document.getElementById("discard").getBoundingClientRect();
+          const inside = [...document.querySelectorAll("#discard h2, #discard p, #discard button")].every(element => {
+            const box = element.getBoundingClientRect();
+            return box.left >= dialog.left && box.right <= dialog.right && box.top >= dialog.top && box.bottom <= dialog.bottom && element.scrollWidth <= element.clientWidth + 1;
+          });
+          return { inside, inWindow: dialog.left >= 0 && dialog.right <= innerWidth && dialog.top >= 0 && dialog.bottom <= innerHeight };
+        });
+        assert.deepEqual(question, { inside: true, inWindow: true }, "question");
         assert.deepEqual(page.problems, []);
         await page.close();
       });
