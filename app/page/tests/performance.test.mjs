@@ -22,7 +22,10 @@ test("whole-table steps with a full workbook", async () => {
   // Each step runs inside the page and is timed until the next frame after it has been laid out.
   const figures = await page.evaluate(async ({ rows, rounds }) => {
     const frame = () => new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    // Each step starts once the previous one is on screen, so that its figure is its own.
     const time = async action => {
+      await frame();
+      await frame();
       const start = performance.now();
       await action();
       await frame();

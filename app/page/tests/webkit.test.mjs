@@ -37,11 +37,19 @@ async function walkThrough({ rows, rounds }) {
   const $ = id => document.getElementById(id);
   const frame = () => new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
   const timings = {};
+  // Each step starts once the previous one is on screen, so that its figure is its own: from the
+  // event to the next frame. The frame after that is when the compositor has taken the new
+  // picture, timed as well ("until shown").
+  const shown = {};
   const time = async (name, action) => {
+    await frame();
+    await frame();
     const start = performance.now();
     await action();
     await frame();
     (timings[name] ||= []).push(performance.now() - start);
+    await frame();
+    (shown[name] ||= []).push(performance.now() - start);
   };
   const seen = { first: [$("status").textContent, $("count").textContent] };
 
@@ -116,7 +124,7 @@ async function walkThrough({ rows, rounds }) {
 
   const median = list => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
   // A list, not an object: the engine's JSON conversion does not keep member order.
-  seen.milliseconds = Object.entries(timings).map(([name, list]) => [name, Math.round(median(list)), Math.round(Math.max(...list))]);
+  seen.milliseconds = Object.entries(timings).map(([name, list]) => [name, Math.round(median(list)), Math.round(Math.max(...list)), Math.round(median(shown[name]))]);
   seen.rendered = document.querySelectorAll("#rows tr:not([aria-hidden])").length;
   seen.errors = window.__errors;
   seen.engine = navigator.userAgent;
@@ -140,11 +148,16 @@ test("the page in WebKitGTK with a full workbook", async () => {
   assert.deepEqual(seen.dropped, { message: { op: "open", ext: "jsn", title: "JSN 열기" }, files: ["LABELS.JSN"] });
   assert.ok(seen.rendered < 200, `${seen.rendered} rows in the document`);
 
-  const report = { engine: seen.engine, rows: rows.length, rounds, milliseconds: Object.fromEntries(seen.milliseconds.map(([name, median, max]) => [name, { median, max }])) };
+  const report = {
+    engine: seen.engine,
+    rows: rows.length,
+    rounds,
+    milliseconds: Object.fromEntries(seen.milliseconds.map(([name, median, max, untilShown]) => [name, { median, max, untilShown }])),
+  };
   fs.writeFileSync(path.join(outDir, "webkit-performance.json"), JSON.stringify(report, null, 2) + "\n");
-  console.log(`WebKitGTK, ${rows.length} rows; median and worst of ${rounds} runs:`);
-  for (const [name, median, max] of seen.milliseconds) {
-    console.log(`  ${name.padEnd(32)} ${String(median).padStart(5)} ms  (worst ${max} ms)`);
+  console.log(`WebKitGTK, ${rows.length} rows; event to next frame, median and worst of ${rounds} runs, and the median until the frame after:`);
+  for (const [name, median, max, untilShown] of seen.milliseconds) {
+    console.log(`  ${name.padEnd(32)} ${String(median).padStart(5)} ms  (worst ${max} ms)  until shown ${untilShown} ms`);
   }
 });
 
