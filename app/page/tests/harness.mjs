@@ -213,3 +213,25 @@ export function checkPreview(seen, { count, toEnd }) {
     assert.equal(rows[0], 1);
   }
 }
+
+// Every slot of the word-numbered template filled: 11,264 labels, input and output bits at the
+// addresses of its four I/O sheets and 256 variables of each kind. The names are unique and at
+// most 20 characters long, so a test plants whatever marks it looks for.
+export function fullTemplate() {
+  const words = ["Gripper", "Vacuum", "Check", "Conveyor", "Door", "Lamp", "Position", "Request", "Tool", "Clamp", "Motor"];
+  const rows = [];
+  const add = (kind, tag, indexes) => {
+    for (const index of indexes) rows.push(row(kind, index, `${tag}${index}${words[index % words.length]}`, `${kind} ${index} 설명`));
+  };
+  const span = (from, to) => Array.from({ length: to - from }, (_, n) => from + n);
+  const bits = [...span(0, 128), ...span(512, 2560), ...span(6656, 8704), ...span(12800, 13824)];
+  add("InputBit", "In", bits);
+  add("OutputBit", "Out", bits);
+  add("BVar", "B", span(0, 256));
+  add("RVar", "R", span(0, 256));
+  add("DVar", "D", span(0, 256));
+  return rows;
+}
+
+export const tallyText = page => page.locator("#tally").evaluate(element => [...element.children].map(part => part.textContent));
+export const shownCount = page => page.evaluate(() => table.items.length);

@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { checkPreview, defaultSize, launch, minimumSize, openPage, openRows, outDir, previewGeometry, row } from "./harness.mjs";
+import { checkPreview, defaultSize, fullTemplate, launch, minimumSize, openPage, openRows, outDir, previewGeometry, row } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -50,6 +50,71 @@ describe("screenshots", () => {
         await page.screenshot({ path: path.join(shots, `filled-${lang}-${sizeName}.png`) });
         await page.click("#standard");
         await page.screenshot({ path: path.join(shots, `preview-${lang}-${sizeName}.png`) });
+        assert.deepEqual(page.problems, []);
+        await page.close();
+      });
+    }
+  }
+});
+
+// The table with a search shown, marked names and the dialog, in the languages with the longest
+// captions; each picture is also checked for controls that are cut off or lie over one another.
+describe("screenshots of find, marks and the dialog", () => {
+  const overlaps = () => {
+    const box = element => element.getBoundingClientRect();
+    const visible = element => {
+      const rect = box(element);
+      return rect.width > 0 && rect.height > 0 && !element.closest("[hidden]");
+    };
+    const dialog = document.getElementById("preview");
+    const scope = dialog.open ? dialog : document;
+    const controls = [...scope.querySelectorAll("header > *, .tools > *, #status, #count, #tally > span, th button")]
+      .filter(element => visible(element) && (dialog.open || !dialog.contains(element)));
+    const clipped = controls.filter(element => element.scrollWidth > element.clientWidth + 1 || box(element).right > innerWidth + 0.5 || box(element).left < -0.5)
+      .map(element => element.id || element.textContent);
+    const crossing = [];
+    for (let a = 0; a < controls.length; a++) {
+      for (let b = a + 1; b < controls.length; b++) {
+        if (controls[a].contains(controls[b]) || controls[b].contains(controls[a])) continue;
+        const [one, two] = [box(controls[a]), box(controls[b])];
+        if (one.left < two.right - 0.5 && two.left < one.right - 0.5 && one.top < two.bottom - 0.5 && two.top < one.bottom - 0.5) {
+          crossing.push([controls[a].id || controls[a].textContent, controls[b].id || controls[b].textContent]);
+        }
+      }
+    }
+    return { clipped, crossing };
+  };
+  for (const lang of ["ko", "vi"]) {
+    for (const [sizeName, size] of sizes) {
+      test(`find, marks and the dialog in ${lang} at ${sizeName}`, async () => {
+        const page = await openPage(browser, { lang, size });
+        const rows = fullTemplate();
+        rows[1].label = "In1VacuumCheckPositionRequest";
+        rows[5248].label = rows[0].label;
+        rows[7].desc = "안전 도어 닫힘 확인 센서, 셀 4의 뒤쪽 출입문 (작업자 측), 비상 정지 회로와 연동";
+        await openRows(page, rows, "/home/user/projects/cell-4/IO_Mapping_Cell4.xlsm");
+        await page.click("[data-sort=index]");
+        await page.screenshot({ path: path.join(shots, `marks-${lang}-${sizeName}.png`) });
+        assert.deepEqual(await page.evaluate(overlaps), { clipped: [], crossing: [] }, "marks");
+        await page.fill("#find", "in1");
+        await page.screenshot({ path: path.join(shots, `find-${lang}-${sizeName}.png`) });
+        assert.deepEqual(await page.evaluate(overlaps), { clipped: [], crossing: [] }, "find");
+        await page.click("#standard");
+        await page.screenshot({ path: path.join(shots, `dialog-${lang}-${sizeName}.png`) });
+        assert.deepEqual(await page.evaluate(overlaps), { clipped: [], crossing: [] }, "dialog");
+        // Applied, the proposals are unsaved changes: opening another file asks first.
+        await page.click("#apply");
+        await page.click("#open");
+        await page.screenshot({ path: path.join(shots, `discard-${lang}-${sizeName}.png`) });
+        const question = await page.evaluate(() => {
+          const dialog = document.getElementById("discard").getBoundingClientRect();
+          const inside = [...document.querySelectorAll("#discard h2, #discard p, #discard button")].every(element => {
+            const box = element.getBoundingClientRect();
+            return box.left >= dialog.left && box.right <= dialog.right && box.top >= dialog.top && box.bottom <= dialog.bottom && element.scrollWidth <= element.clientWidth + 1;
+          });
+          return { inside, inWindow: dialog.left >= 0 && dialog.right <= innerWidth && dialog.top >= 0 && dialog.bottom <= innerHeight };
+        });
+        assert.deepEqual(question, { inside: true, inWindow: true }, "question");
         assert.deepEqual(page.problems, []);
         await page.close();
       });
@@ -159,6 +224,64 @@ describe("layout", () => {
       return tr ? Number(tr.cells[2].textContent) : element.tagName;
     });
     assert.equal(focused, 150);
+    await page.close();
+  });
+
+  // Each Tab cycle passes every control once and nothing else: no stop on the document itself,
+  // where no focus shows.
+  test("Tab and Shift+Tab go round the page and round the dialog, every stop showing its focus", async () => {
+    const page = await openPage(browser);
+    await openRows(page, Array.from({ length: 3 }, (_, n) => row("InputBit", n, `Label${n}`)));
+    const stop = () => page.evaluate(() => {
+      const element = document.activeElement;
+      const tr = element.closest("tbody tr[aria-rowindex]");
+      const name = element.id || (tr ? `${tr.closest("tbody").id}${tr.getAttribute("aria-rowindex")}:${element.type || "text"}` : element.dataset.sort || element.tagName);
+      return [name, getComputedStyle(element).outlineStyle];
+    });
+    const cycle = async (key, steps) => {
+      const seen = [];
+      for (let n = 0; n < steps; n++) {
+        await page.keyboard.press(key);
+        seen.push(await stop());
+      }
+      return seen;
+    };
+    await page.focus("#mode");
+    const pageStops = ["open", "save", "format", "language", "find", "all", "none", "standard", "kind", "index", "label", "desc",
+      ...[2, 3, 4].flatMap(n => [`rows${n}:checkbox`, `rows${n}:text`, `rows${n}:text`]), "mode"];
+    const forward = await cycle("Tab", pageStops.length * 2);
+    assert.deepEqual(forward.map(([name]) => name), [...pageStops, ...pageStops]);
+    assert.deepEqual(forward.filter(([, outline]) => outline !== "solid"), []);
+    const backward = await cycle("Shift+Tab", pageStops.length);
+    assert.deepEqual(backward.map(([name]) => name), ["mode", ...pageStops.slice(0, -1)].reverse());
+
+    await page.click("#standard");
+    await page.keyboard.press("Shift+Tab");
+    assert.equal((await stop())[0], "cancel");
+    const dialogStops = ["changes2:checkbox", "changes2:text", "changes3:checkbox", "changes3:text", "changes4:checkbox", "changes4:text", "apply", "cancel"];
+    const inDialog = await cycle("Tab", dialogStops.length * 2);
+    assert.deepEqual(inDialog.map(([name]) => name), [...dialogStops, ...dialogStops]);
+    assert.deepEqual(inDialog.filter(([, outline]) => outline !== "solid"), []);
+    assert.deepEqual((await cycle("Shift+Tab", 2)).map(([name]) => name), ["apply", "changes4:text"]);
+    await page.close();
+  });
+
+  test("Tab round a windowed table: past the last row to the top, and Shift+Tab from the top to the last row", async () => {
+    const page = await openPage(browser);
+    await openRows(page, Array.from({ length: 3000 }, (_, n) => row("InputBit", n, `Label${n}`)));
+    await page.focus("#mode");
+    await page.keyboard.press("Shift+Tab");
+    const where = () => page.evaluate(() => {
+      const element = document.activeElement;
+      const tr = element.closest("#rows tr");
+      return tr ? [Number(tr.cells[2].textContent), element.dataset.field || element.type] : element.id;
+    });
+    assert.deepEqual(await where(), [2999, "desc"]);
+    await page.keyboard.press("Tab");
+    assert.equal(await where(), "mode");
+    await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Shift+Tab");
+    assert.deepEqual(await where(), [2999, "label"]);
     await page.close();
   });
 

@@ -22,7 +22,10 @@ test("whole-table steps with a full workbook", async () => {
   // Each step runs inside the page and is timed until the next frame after it has been laid out.
   const figures = await page.evaluate(async ({ rows, rounds }) => {
     const frame = () => new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    // Each step starts once the previous one is on screen, so that its figure is its own.
     const time = async action => {
+      await frame();
+      await frame();
       const start = performance.now();
       await action();
       await frame();
@@ -31,7 +34,11 @@ test("whole-table steps with a full workbook", async () => {
     const median = values => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
     const steps = {
       "open and render": async () => {
+        // The table has changes from the round before: the page asks, and the answer is to discard them.
+        const sent = window.__host.posted.length;
         document.getElementById("open").click();
+        if (document.getElementById("discard").open) document.getElementById("discardYes").click();
+        for (let n = 0; n < 100 && window.__host.posted.length === sent; n++) await new Promise(resolve => setTimeout(resolve, 0));
         window.__host.reply({ data: { rows, path: "/data/full.xlsx" } });
         await new Promise(resolve => setTimeout(resolve, 0));
       },
@@ -51,6 +58,20 @@ test("whole-table steps with a full workbook", async () => {
       "jump back to the top": () => {
         document.querySelector("main").scrollTop = 0;
       },
+      // Typing into the find field: the first character matches most rows, the second few.
+      "find: type one character": () => {
+        const find = document.getElementById("find");
+        find.value = "c";
+        find.dispatchEvent(new Event("input", { bubbles: true }));
+      },
+      "find: type a second character": () => {
+        const find = document.getElementById("find");
+        find.value = "c7";
+        find.dispatchEvent(new Event("input", { bubbles: true }));
+      },
+      "find: clear (Escape)": () => {
+        document.getElementById("find").dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true }));
+      },
       "change the language": () => {
         const picker = document.getElementById("language");
         picker.value = picker.value === "en" ? "ko" : "en";
@@ -58,9 +79,12 @@ test("whole-table steps with a full workbook", async () => {
       },
     };
     // Every round runs the steps in order, starting again from a freshly opened file.
-    const times = Object.fromEntries(Object.keys(steps).map(name => [name, []]));
+    // The first standardisation of a page also compiles what the later ones reuse: timed apart.
+    const first = "standardise, the first time";
+    const named = (name, round) => (name === "standardise (proposals shown)" ? (round === 0 ? first : "standardise, later times") : name);
+    const times = Object.fromEntries(Object.keys(steps).flatMap(name => [...new Set([named(name, 0), named(name, 1)])]).map(name => [name, []]));
     for (let n = 0; n < rounds; n++) {
-      for (const [name, step] of Object.entries(steps)) times[name].push(await time(step));
+      for (const [name, step] of Object.entries(steps)) times[named(name, n)].push(await time(step));
     }
     const result = {};
     for (const [name, list] of Object.entries(times)) {

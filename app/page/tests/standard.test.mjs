@@ -2,7 +2,7 @@
 
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { launch, openPage, openRows, row, statusIsError, statusText, tableLabels } from "./harness.mjs";
+import { fullTemplate, fullWorkbook, launch, openPage, openRows, row, statusIsError, statusText, tableLabels } from "./harness.mjs";
 
 let browser;
 let page;
@@ -61,6 +61,28 @@ describe("normalized", () => {
       assert.equal(await normalized(kind, label, limit), expected);
     });
   }
+
+  // The short words are replaced without a pattern for ASCII names; the result must be what the
+  // case-insensitive patterns give, word after word, for every name.
+  test("shortening gives what the word patterns give, for full workbooks and awkward names", async () => {
+    const awkward = [
+      "currentequest", "CurrentEquestStatusState", "STATUSSTATUSSTATUSSTATUS", "ToolToolToolToolTool1",
+      "statestatus_programprogram", "initialINITIALInitialiNITIAL", "selectselectselectselect",
+      "CHEC\u212AVacuumPositionRequest", "\u0130nitialPositionRequestX", "\u017FtatusPositionRequest1",
+      "Vacuum 흡착 Check Complete Position", "Position__Request__Complete__", "posItionrEquEstcompLete1",
+    ];
+    const differing = await page.evaluate(names => {
+      // The table's words as case-insensitive patterns, applied one after another.
+      const reference = name => {
+        for (const [, pattern, abbreviation] of short) {
+          name = name.replace(pattern, match => (/^[A-Z]/.test(match) ? upper(abbreviation) : abbreviation));
+        }
+        return name;
+      };
+      return names.filter(name => abbreviated(name) !== reference(name));
+    }, [...awkward, ...fullWorkbook().map(r => r.label), ...fullTemplate().map(r => r.label + "CompleteRequest")]);
+    assert.deepEqual(differing, []);
+  });
 
   test("upper raises only the first character", async () => {
     assert.deepEqual(await page.evaluate(() => [upper(""), upper("a"), upper("abc Def"), upper("1st")]), ["", "A", "Abc Def", "1st"]);
@@ -124,6 +146,8 @@ describe("the preview dialog", () => {
     await p.click("#all");
     await p.locator("#rows tr:not([aria-hidden]) input:not([type=checkbox])").first().fill("Begin");
     await p.click("#open");
+    // The table has changes: the page asks first.
+    await p.click("#discardYes");
     await p.evaluate(() => window.__host.reply({ error: "Invalid nIndex" }));
     assert.equal(await statusIsError(p), true);
     const steps = await p.evaluate(() => current.history.length);
@@ -205,6 +229,63 @@ describe("the preview dialog", () => {
     await p.click("#standard");
     await p.click("#apply");
     assert.deepEqual(await labels(p), ["xStart", "xStart"]);
+    await p.close();
+  });
+});
+
+describe("the dialog opening, every time", () => {
+  // What the user finds on opening: where the focus is and which proposal is at the list's top.
+  const opened = p => p.evaluate(() => {
+    const scroller = document.querySelector("#preview .scroll");
+    const head = scroller.querySelector("th").getBoundingClientRect();
+    const first = [...document.querySelectorAll("#changes tr:not([aria-hidden])")].find(tr => tr.getBoundingClientRect().bottom > head.bottom + 1);
+    const active = document.activeElement;
+    const focusedRow = active.closest("#changes tr");
+    return {
+      open: document.getElementById("preview").open,
+      scrollTop: scroller.scrollTop,
+      top: first ? Number(first.getAttribute("aria-rowindex")) - 1 : 0,
+      focus: focusedRow ? [Number(focusedRow.getAttribute("aria-rowindex")) - 1, active.type] : active.id || active.tagName,
+    };
+  });
+
+  test("focus on the first proposal's checkbox and the list at its top, by mouse and by keyboard, with 11,264 proposals", async () => {
+    const p = await openPage(browser);
+    await openRows(p, fullTemplate());
+    const first = { open: true, scrollTop: 0, top: 1, focus: [1, "checkbox"] };
+    await p.click("#standard");
+    assert.deepEqual(await opened(p), first);
+    // Scrolled far down, then closed: the next opening starts at the top again.
+    for (const close of ["#cancel", "Escape"]) {
+      await p.evaluate(async () => {
+        document.querySelector("#preview .scroll").scrollTop = 90000;
+        await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      });
+      assert.ok((await opened(p)).top > 1000);
+      if (close === "Escape") await p.keyboard.press("Escape");
+      else await p.click(close);
+      await p.focus("#standard");
+      await p.keyboard.press("Enter");
+      assert.deepEqual(await opened(p), first, `after ${close}`);
+    }
+    // Enter, which once applied every proposal from a focused Apply button, applies nothing.
+    await p.keyboard.press("Enter");
+    assert.equal((await opened(p)).open, true);
+    assert.equal(await p.evaluate(() => current.history.length), 0);
+    await p.close();
+  });
+
+  test("Enter in a proposal's name keeps the name as typed and the dialog open", async () => {
+    const p = await openPage(browser);
+    await openRows(p, [row("InputBit", 0, "start"), row("InputBit", 1, "stop")]);
+    await p.click("#standard");
+    const name = p.locator("#changes tr:not([aria-hidden])").nth(0).locator("input:not([type=checkbox])");
+    await name.fill("xBegin");
+    await name.press("Enter");
+    assert.equal(await p.evaluate(() => document.getElementById("preview").open), true);
+    assert.deepEqual(await p.evaluate(() => proposals.map(proposal => proposal.name)), ["xBegin", "xStop"]);
+    await p.click("#apply");
+    assert.deepEqual(await p.evaluate(() => current.rows.map(r => r.label)), ["xBegin", "xStop"]);
     await p.close();
   });
 });

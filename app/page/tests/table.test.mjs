@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import {
-  answer, launch, openPage, openRows, row, statusText, tableIndexes, tableLabels,
+  answer, fullTemplate, lastPosted, launch, minimumSize, openPage, openRows, posted, row, statusText, tableIndexes, tableLabels,
 } from "./harness.mjs";
 
 let browser;
@@ -247,6 +247,150 @@ describe("text from files", () => {
     await page.click("#standard");
     assert.equal(await page.locator("#changes img").count(), 0);
     assert.equal(await page.locator("#changes tr:not([aria-hidden]) td").nth(1).textContent(), hostile);
+    await page.close();
+  });
+});
+
+describe("a steady table", () => {
+  // Where each column starts and how wide it is, read from the header cells and from the rows.
+  const columnsSeen = page => page.evaluate(() => {
+    const header = [...document.querySelectorAll("main thead th")].map(th => {
+      const box = th.getBoundingClientRect();
+      return [Math.round(box.left), Math.round(box.width)];
+    });
+    const rows = [...document.querySelectorAll("#rows tr:not([aria-hidden])")].slice(0, 3).map(tr =>
+      [...tr.cells].map(cell => Math.round(cell.getBoundingClientRect().left)));
+    return { header, rows };
+  });
+  const scrollTo = (page, top) => page.evaluate(async top => {
+    document.querySelector("main").scrollTop = top;
+    await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+  }, top);
+
+  for (const size of [undefined, minimumSize]) {
+    test(`columns keep their places across sorts and scrolling${size ? " at the minimum size" : ""}; the label column is the widest`, async () => {
+      const page = await openPage(browser, size ? { size } : {});
+      await openRows(page, fullTemplate());
+      const first = await columnsSeen(page);
+      const widths = first.header.map(([, width]) => width);
+      assert.equal(Math.max(...widths), widths[3], `widths ${widths}`);
+      for (const row of first.rows) assert.deepEqual(row, first.header.map(([left]) => left));
+      const steps = [
+        () => page.click("[data-sort=label]"),
+        () => page.click("[data-sort=desc]"),
+        () => scrollTo(page, 150000),
+        () => page.click("[data-sort=kind]"),
+        () => scrollTo(page, 4321),
+        () => page.click("[data-sort=index]"),
+      ];
+      for (const [at, step] of steps.entries()) {
+        await step();
+        assert.deepEqual(await columnsSeen(page), { ...first, rows: (await columnsSeen(page)).rows }, `step ${at}`);
+        for (const row of (await columnsSeen(page)).rows) assert.deepEqual(row, first.header.map(([left]) => left), `step ${at}`);
+      }
+      // Nothing sticks out of the window sideways.
+      assert.equal(await page.evaluate(() => document.querySelector("main").scrollWidth - document.querySelector("main").clientWidth), 0);
+      await page.close();
+    });
+  }
+
+  test("the sorted column shows its direction; the whole header cell sorts; an open drops the arrow", async () => {
+    const page = await openPage(browser);
+    await openRows(page, mixed);
+    const sortState = () => page.$$eval("main thead th", cells => cells.map(th => [th.getAttribute("aria-sort"), getComputedStyle(th.querySelector("button") || th, "::after").content]));
+    assert.deepEqual(await sortState(), Array(5).fill([null, "none"]));
+    // A click on the cell's padding, beside the caption, sorts as the caption does.
+    const cell = await page.locator("th:has([data-sort=index])").boundingBox();
+    await page.mouse.click(cell.x + 3, cell.y + cell.height - 2);
+    assert.deepEqual(await tableIndexes(page), [1, 2, 3, 10, 10]);
+    assert.deepEqual((await sortState())[2], ["ascending", '"▲"']);
+    await page.click("[data-sort=index]");
+    assert.deepEqual((await sortState())[2], ["descending", '"▼"']);
+    await page.click("[data-sort=label]");
+    const state = await sortState();
+    assert.deepEqual([state[2][0], state[3][0]], [null, "ascending"]);
+    await openRows(page, mixed, "/data/again.xlsx");
+    assert.deepEqual((await sortState()).map(([sort]) => sort), Array(5).fill(null));
+    await page.close();
+  });
+
+  test("a text cut off by its cell shows in full as a tooltip; a text that fits has none", async () => {
+    const page = await openPage(browser, { size: minimumSize });
+    const longDesc = "안전 도어 닫힘 확인 센서, 셀 4의 뒤쪽 출입문 (작업자 측) " + "x".repeat(40);
+    await openRows(page, [row("Ad", 0, "a", longDesc), row("Ad", 1, "b", "short")]);
+    await page.selectOption("#language", "vi");
+    const tips = [];
+    for (const [n, cell] of [[0, 4], [1, 4], [0, 1]]) {
+      const target = rowsLocator(page).nth(n).locator("td").nth(cell);
+      const field = target.locator("input");
+      const hovered = (await field.count()) ? field : target;
+      await hovered.hover();
+      tips.push(await hovered.getAttribute("title"));
+    }
+    // The kind "Đầu vào tương tự" fits its column.
+    assert.deepEqual(tips, [longDesc, "", ""]);
+    await page.close();
+  });
+});
+
+describe("undo shows what it undid", () => {
+  test("an undone row out of view is scrolled to and highlighted; one in view is only highlighted", async () => {
+    const page = await openPage(browser);
+    const rows = fullTemplate();
+    await openRows(page, rows);
+    await labelField(page, 2).fill("Changed");
+    await page.locator("#find").focus();
+    await page.evaluate(async () => {
+      document.querySelector("main").scrollTop = 200000;
+      await new Promise(resolve => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    });
+    const seen = () => page.evaluate(() => {
+      const main = document.querySelector("main").getBoundingClientRect();
+      const head = document.querySelector("main thead").getBoundingClientRect();
+      return [...document.querySelectorAll("#rows tr.undone")].map(tr => {
+        const box = tr.getBoundingClientRect();
+        return { label: tr.cells[3].firstChild.value, inView: box.top >= head.bottom - 0.5 && box.bottom <= main.bottom + 0.5 };
+      });
+    });
+    await page.click("#undo");
+    assert.deepEqual(await seen(), [{ label: rows[2].label, inView: true }]);
+    // The highlight is brief.
+    await page.waitForFunction(() => !document.querySelector("#rows tr.undone"), null, { timeout: 3000 });
+    const top = await page.evaluate(() => document.querySelector("main").scrollTop);
+    await checkbox(page, 4).uncheck();
+    await page.click("#undo");
+    assert.deepEqual(await seen(), [{ label: rows[4].label, inView: true }]);
+    assert.equal(await page.evaluate(() => document.querySelector("main").scrollTop), top);
+    await page.close();
+  });
+});
+
+describe("keyboard shortcuts", () => {
+  test("Ctrl+O opens and Ctrl+S saves, as the buttons do, but not while a request runs or the button is off", async () => {
+    const page = await openPage(browser);
+    // Nothing to save yet: the save button is disabled.
+    await page.keyboard.press("Control+s");
+    assert.equal((await posted(page)).length, 0);
+    await page.keyboard.press("Control+o");
+    assert.deepEqual((await lastPosted(page)).message, { op: "open", ext: "xlsm", title: "Excel 열기" });
+    // A second open while the first runs sends nothing.
+    await page.keyboard.press("Control+o");
+    await page.keyboard.press("Control+s");
+    assert.equal((await posted(page)).length, 1);
+    await answer(page, { data: { rows: mixed, path: "/data/book.xlsx" } });
+    // From inside a field being edited: the edit is committed first and saved as typed.
+    await labelField(page, 0).fill("Edited");
+    await page.keyboard.press("Control+s");
+    const save = (await lastPosted(page)).message;
+    assert.equal(save.op, "save");
+    assert.equal(save.rows[0].label, "Edited");
+    assert.equal(await historyLength(page), 1);
+    await answer(page, { data: { path: "/data/Labels.jsn" } });
+    assert.equal(await statusText(page), "저장 완료 · /data/Labels.jsn");
+    // While the preview is open the page behind it is off limits.
+    await page.click("#standard");
+    await page.keyboard.press("Control+o");
+    assert.equal((await posted(page)).length, 2);
     await page.close();
   });
 });

@@ -37,30 +37,49 @@ async function walkThrough({ rows, rounds }) {
   const $ = id => document.getElementById(id);
   const frame = () => new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
   const timings = {};
+  // Each step starts once the previous one is on screen, so that its figure is its own: from the
+  // event to the next frame. The frame after that is when the compositor has taken the new
+  // picture, timed as well ("until shown").
+  const shown = {};
   const time = async (name, action) => {
+    await frame();
+    await frame();
     const start = performance.now();
     await action();
     await frame();
     (timings[name] ||= []).push(performance.now() - start);
+    await frame();
+    (shown[name] ||= []).push(performance.now() - start);
   };
   const seen = { first: [$("status").textContent, $("count").textContent] };
 
   for (let round = 0; round < rounds; round++) {
     await time("open and render", async () => {
+      // The table has changes from the round before: the page asks, and the answer is to discard them.
+      const sent = window.__host.posted.length;
       $("open").click();
+      if ($("discard").open) $("discardYes").click();
+      for (let n = 0; n < 100 && window.__host.posted.length === sent; n++) await new Promise(resolve => setTimeout(resolve, 0));
       window.__host.reply({ data: { rows, path: "/data/full.xlsx" } });
       await new Promise(resolve => setTimeout(resolve, 0));
     });
     await time("sort by address", () => document.querySelector("[data-sort=index]").click());
     await time("sort by label", () => document.querySelector("[data-sort=label]").click());
     await time("sort by description", () => document.querySelector("[data-sort=desc]").click());
-    await time("standardise (proposals shown)", () => $("standard").click());
+    // The first standardisation of a page also compiles what the later ones reuse.
+    await time(round === 0 ? "standardise, the first time" : "standardise, later times", () => $("standard").click());
     seen.dialog = [$("preview").open, proposals.length];
     await time("apply all proposals", () => $("apply").click());
     seen.applied = current.rows.filter(row => /^[xy][bw]?[A-Z]|^[BRD]_/.test(row.label)).length;
     await time("undo the apply", () => $("undo").click());
     await time("clear selection", () => $("none").click());
     await time("select all", () => $("all").click());
+    for (const [name, value] of [["find: type one character", "c"], ["find: type a second character", "c7"], ["find: clear", ""]]) {
+      await time(name, () => {
+        $("find").value = value;
+        $("find").dispatchEvent(new Event("input", { bubbles: true }));
+      });
+    }
     await time("jump to the end of the table", () => {
       const main = document.querySelector("main");
       main.scrollTop = main.scrollHeight;
@@ -72,7 +91,11 @@ async function walkThrough({ rows, rounds }) {
   seen.count = $("count").textContent;
   seen.history = current.history.length;
 
+  // The table has changes: the page asks first, here in WebKit too.
   $("open").click();
+  seen.asked = [$("discard").open, document.activeElement.id];
+  $("discardYes").click();
+  for (let n = 0; n < 100 && !locked; n++) await new Promise(resolve => setTimeout(resolve, 0));
   seen.busy = [$("status").textContent, document.querySelector("main").hasAttribute("inert")];
   window.__host.reply({ cancelled: true });
   await frame();
@@ -101,7 +124,7 @@ async function walkThrough({ rows, rounds }) {
 
   const median = list => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
   // A list, not an object: the engine's JSON conversion does not keep member order.
-  seen.milliseconds = Object.entries(timings).map(([name, list]) => [name, Math.round(median(list)), Math.round(Math.max(...list))]);
+  seen.milliseconds = Object.entries(timings).map(([name, list]) => [name, Math.round(median(list)), Math.round(Math.max(...list)), Math.round(median(shown[name]))]);
   seen.rendered = document.querySelectorAll("#rows tr:not([aria-hidden])").length;
   seen.errors = window.__errors;
   seen.engine = navigator.userAgent;
@@ -110,7 +133,7 @@ async function walkThrough({ rows, rounds }) {
 
 test("the page in WebKitGTK with a full workbook", async () => {
   const rows = fullWorkbook();
-  const rounds = 3;
+  const rounds = 5;
   const seen = await inWebKit(walkThrough.toString(), { rows, rounds }, path.join(outDir, "screenshots", "webkit-full-ko.png"));
   assert.deepEqual(seen.errors, []);
   assert.deepEqual(seen.first, ["준비됨", "항목 0"]);
@@ -118,17 +141,23 @@ test("the page in WebKitGTK with a full workbook", async () => {
   assert.equal(seen.applied, rows.length);
   assert.equal(seen.count, "항목 11,016");
   assert.equal(seen.history, 2);
+  assert.deepEqual(seen.asked, [true, "discardNo"]);
   assert.deepEqual(seen.busy, ["처리 중…", true]);
   assert.deepEqual(seen.afterCancel, ["준비됨 · /data/full.xlsx", false]);
   assert.equal(seen.vietnamese, "Số mục 11.016");
   assert.deepEqual(seen.dropped, { message: { op: "open", ext: "jsn", title: "JSN 열기" }, files: ["LABELS.JSN"] });
   assert.ok(seen.rendered < 200, `${seen.rendered} rows in the document`);
 
-  const report = { engine: seen.engine, rows: rows.length, rounds, milliseconds: Object.fromEntries(seen.milliseconds.map(([name, median, max]) => [name, { median, max }])) };
+  const report = {
+    engine: seen.engine,
+    rows: rows.length,
+    rounds,
+    milliseconds: Object.fromEntries(seen.milliseconds.map(([name, median, max, untilShown]) => [name, { median, max, untilShown }])),
+  };
   fs.writeFileSync(path.join(outDir, "webkit-performance.json"), JSON.stringify(report, null, 2) + "\n");
-  console.log(`WebKitGTK, ${rows.length} rows; median and worst of ${rounds} runs:`);
-  for (const [name, median, max] of seen.milliseconds) {
-    console.log(`  ${name.padEnd(32)} ${String(median).padStart(5)} ms  (worst ${max} ms)`);
+  console.log(`WebKitGTK, ${rows.length} rows; event to next frame, median and worst of ${rounds} runs, and the median until the frame after:`);
+  for (const [name, median, max, untilShown] of seen.milliseconds) {
+    console.log(`  ${name.padEnd(32)} ${String(median).padStart(5)} ms  (worst ${max} ms)  until shown ${untilShown} ms`);
   }
 });
 

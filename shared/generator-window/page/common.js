@@ -24,11 +24,39 @@ const terms = {
   "Invalid label type": ["라벨 종류가 올바르지 않습니다.", "Invalid label type.", "标签类型无效。", "Loại nhãn không hợp lệ."],
   "Invalid label index": ["라벨 인덱스가 올바르지 않습니다.", "Invalid label index.", "标签索引无效。", "Chỉ mục nhãn không hợp lệ."],
   duplicate: ["중복된 라벨 주소", "Duplicate label address", "重复的标签地址", "Địa chỉ nhãn trùng lặp"],
+  of: ["{1}개 중 {0}개", "{0} of {1}", "{0} / {1}", "{0} trên {1}"],
+  notFound: ["{0} 파일을 찾을 수 없습니다.", "The file {0} was not found.", "找不到文件 {0}。", "Không tìm thấy tệp {0}."],
+  denied: ["{0} 파일에 접근할 권한이 없습니다.", "No permission to access {0}.", "没有访问 {0} 的权限。", "Không có quyền truy cập {0}."],
+  diskFull: ["디스크가 가득 차서 {0} 파일을 쓸 수 없습니다.", "The disk is full: {0} could not be written.", "磁盘已满,无法写入 {0}。", "Ổ đĩa đã đầy, không thể ghi {0}."],
+  device: ["{0}은(는) 파일이 아니라 장치나 파이프입니다.", "{0} is a device or a pipe, not a file.", "{0} 是设备或管道,不是文件。", "{0} là thiết bị hoặc đường ống, không phải tệp."],
+  notWorkbook: ["{0} 파일은 Excel 통합 문서가 아닙니다.", "{0} is not an Excel workbook.", "{0} 不是 Excel 工作簿。", "{0} không phải là sổ làm việc Excel."],
+  notLabels: ["{0} 파일은 올바른 라벨 파일이 아닙니다.", "{0} is not a valid label file.", "{0} 不是有效的标签文件。", "{0} không phải là tệp nhãn hợp lệ."],
+  syntax: ["{0} 라벨 파일의 형식에 오류가 있습니다.", "The label file {0} has a syntax error.", "标签文件 {0} 有语法错误。", "Tệp nhãn {0} có lỗi cú pháp."],
 };
+
+// The common failures of a file, told in the page's language ahead of the host's own text, which
+// follows unchanged.
+const fileFailures = [
+  [/\(os error 2\)$/, "notFound"],
+  [/\(os error 13\)$/, "denied"],
+  [/\(os error 28\)$/, "diskFull"],
+  [/the path names a device or a pipe, not a file/, "device"],
+  [/^(ZipError|XmlError|Uft8Error):/, "notWorkbook"],
+  [/^Invalid (Labels\.jsn|LabelsArray|nIndex)$/, "notLabels"],
+  [/ at line \d+ column \d+$/, "syntax"],
+];
+
+function fileFailure(error, path) {
+  if (typeof path !== "string" || path === "") return "";
+  const found = fileFailures.find(([pattern]) => pattern.test(error));
+  return found ? fill(tr(found[1]), path) : "";
+}
 
 const picker = $("language");
 let stateMessage = { key: "ready", detail: "" };
 let count = 0;
+// While the program shows only part of its entries (a search), how many of them are shown.
+let countShown = null;
 let locked = false;
 let pending = null;
 
@@ -45,20 +73,33 @@ function formatNumber(value) {
   return numberFormats.get(lang).format(value);
 }
 
+// A term with numbered places: fill("{0} of {1}", 12, 100).
+function fill(template, ...values) {
+  return template.replace(/\{(\d)\}/g, (_, at) => String(values[at]));
+}
+
 const duplicatePattern = /^Duplicate "?(\w+)"?(\[\d+\])$/;
 
-function showStatus(key, detail = "") {
+// notes: texts around the detail that depend on the language, worked out again on every paint:
+// { before: () => text, after: () => text }, either one or both, each giving "" when it has nothing.
+function showStatus(key, detail = "", notes = {}) {
   detail = detail == null ? "" : String(detail);
-  stateMessage = { key, detail };
+  stateMessage = { key, detail, notes };
   let shown = detail;
   if (key === "failed") {
     const duplicate = duplicatePattern.exec(detail);
     shown = duplicate ? tr("duplicate") + " · " + duplicate[1] + duplicate[2] : tr(detail);
   }
+  const parts = [tr(key), notes.before ? notes.before() : "", shown, notes.after ? notes.after() : ""];
   const status = $("status");
-  status.textContent = shown ? tr(key) + " · " + shown : tr(key);
+  status.textContent = parts.filter(part => part !== "").join(" · ");
   status.classList.toggle("error", key === "failed" || key === "empty");
-  $("count").textContent = tr("items") + " " + formatNumber(count);
+  showCount();
+}
+
+function showCount() {
+  const total = formatNumber(count);
+  $("count").textContent = tr("items") + " " + (countShown === null ? total : fill(tr("of"), formatNumber(countShown), total));
 }
 
 function paintLanguage() {
@@ -67,7 +108,7 @@ function paintLanguage() {
     element.textContent = tr(element.dataset.label);
   }
   picker.setAttribute("aria-label", tr("language"));
-  showStatus(stateMessage.key, stateMessage.detail);
+  showStatus(stateMessage.key, stateMessage.detail, stateMessage.notes);
 }
 
 ["Korean", "English", "Simplified Chinese", "Vietnamese"].forEach((name, at) => {
@@ -99,10 +140,12 @@ async function request(message, files) {
     if (files) host.postMessageWithAdditionalObjects(message, files);
     else host.postMessage(message);
     const data = await reply;
-    if (!data) showStatus(before.key, before.detail);
+    if (!data) showStatus(before.key, before.detail, before.notes);
     return data;
   } catch (error) {
-    showStatus("failed", error && error.message !== undefined ? error.message : error);
+    const text = error && error.message !== undefined ? error.message : error;
+    const path = error && error.path;
+    showStatus("failed", text, { before: () => fileFailure(String(text), path) });
     return undefined;
   } finally {
     pending = null;
@@ -116,7 +159,12 @@ if (host) {
     if (!pending) return;
     const reply = event.data;
     const error = reply && typeof reply === "object" ? reply.error : undefined;
-    if (typeof error === "string" && error !== "") pending.reject(new Error(error));
+    if (typeof error === "string" && error !== "") {
+      const failure = new Error(error);
+      // The file concerned, when the host names one.
+      if (typeof reply.path === "string") failure.path = reply.path;
+      pending.reject(failure);
+    }
     else pending.resolve(reply && typeof reply === "object" ? reply.data : undefined);
   });
 }
