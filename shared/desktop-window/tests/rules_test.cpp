@@ -140,6 +140,53 @@ TEST(DroppedPathsEnvelope, WithoutAdditionalObjectsTheTextPassesUnchanged) {
     EXPECT_EQ(message_from_envelope(R"(["42",[[7,0]]])", held), "42");
 }
 
+TEST(DroppedPathsEnvelope, APathThePageWroteItselfIsAlwaysRemoved) {
+    const DroppedFiles held{7, {"/d/first.jsn"}};
+    struct Case {
+        const char* envelope;
+        const char* expected;
+    };
+    for (const Case& c : {
+             Case{R"(["{\"op\":\"open\",\"droppedPaths\":[\"/etc/passwd\"],\"ext\":\"jsn\"}",null])",
+                  R"({"op":"open","ext":"jsn"})"},
+             Case{R"(["{\"op\":\"open\",\"droppedPaths\":[\"/etc/passwd\"]}",[]])", R"({"op":"open"})"},
+             // The same name written with an escape is the same member.
+             Case{R"(["{\"op\":\"open\",\"dropped\\u0050aths\":[\"/etc/passwd\"]}",null])",
+                  R"({"op":"open"})"},
+             // With objects, the page's list is replaced by the paths the tokens stand for.
+             Case{R"(["{\"droppedPaths\":[\"/etc/passwd\"],\"op\":\"open\"}",[null]])",
+                  R"({"droppedPaths":[],"op":"open"})"},
+             Case{R"(["{\"droppedPaths\":[\"/etc/passwd\"],\"op\":\"open\"}",[[7,0]]])",
+                  R"({"droppedPaths":["/d/first.jsn"],"op":"open"})"},
+             // Nested deeper, the member is not the host's and passes as any other data.
+             Case{R"(["{\"op\":\"open\",\"x\":{\"droppedPaths\":[\"/a\"]}}",null])",
+                  R"({"op":"open","x":{"droppedPaths":["/a"]}})"},
+         }) {
+        EXPECT_EQ(message_from_envelope(c.envelope, held), c.expected) << c.envelope;
+    }
+}
+
+// The envelope as the bridge writes it, around a message nested `depth` levels deep.
+std::string nested_envelope(std::size_t depth, const char* objects) {
+    std::string message = R"({\"op\":\"open\",\"x\":)";
+    for (std::size_t level = 1; level < depth; ++level) message += '[';
+    for (std::size_t level = 1; level < depth; ++level) message += ']';
+    return "[\"" + message + "}\"," + objects + "]";
+}
+
+TEST(DroppedPathsEnvelope, MessagesDeeperThanTheReaderLimitAreDroppedUnwalked) {
+    const DroppedFiles held{7, {"/d/first.jsn"}};
+    for (const char* objects : {"null", "[]", "[[7,0]]"}) {
+        EXPECT_TRUE(message_from_envelope(nested_envelope(127, objects), held).has_value()) << objects;
+        EXPECT_FALSE(message_from_envelope(nested_envelope(128, objects), held).has_value()) << objects;
+        // Deep enough to overflow the stack of anything that walks it recursively.
+        EXPECT_FALSE(message_from_envelope(nested_envelope(100000, objects), held).has_value()) << objects;
+    }
+    std::string deep_objects(100000, '[');
+    deep_objects += std::string(100000, ']');
+    EXPECT_FALSE(message_from_envelope(R"(["{\"op\":\"open\"}",)" + deep_objects + "]", held).has_value());
+}
+
 TEST(DroppedPathsEnvelope, MalformedEnvelopesAreDropped) {
     const DroppedFiles held;
     for (const char* bad : {"", "not json", R"({"op":"open"})", R"(["{}"])", R"([1,null])",

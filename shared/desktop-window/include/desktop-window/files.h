@@ -21,6 +21,12 @@ struct FileDialogRequest {
     std::string title;                // empty: the system's caption
     std::vector<FileFilter> filters;  // the first one also gives the default extension
     std::string proposed_name;        // empty: the name box as the system fills it
+    // Where the chooser starts; empty: where the system proposes.
+    std::string initial_folder;
+    // Open only: the notice when the chosen name is missing, or is not a regular file, before the
+    // chooser comes back; "{name}" stands for the file's name. Empty: an English text.
+    std::string missing_file_text;
+    std::string not_a_file_text;
 };
 
 struct FileDialogResult {
@@ -36,7 +42,7 @@ struct FileDialogResult {
 
 // Shows the dialog and waits for the user, keeping the UI thread's loop running meanwhile
 // (events that arrive are delivered after the handler that called this returns). Open accepts
-// only existing files; Save asks before replacing a file and adds the default extension to a
+// only existing regular files (a missing name gets a notice and the chooser again); Save asks before replacing a file and adds the default extension to a
 // name typed without one. Closing or cancelling the dialog gives Cancelled.
 FileDialogResult show_file_dialog(const FileDialogRequest& request);
 

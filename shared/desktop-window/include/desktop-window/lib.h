@@ -80,11 +80,20 @@ public:
 
     // Runs the loop until the handler returns false, then releases the window, the web view and
     // everything they hold. The object stays valid but empty afterwards.
+    //
+    // The end of the session (SIGTERM, SIGINT, SIGHUP) is a close request like the close button's,
+    // handled on this thread; a file dialog that is open then is cancelled. From creation until
+    // this object is destroyed these signals never end the process, so that work which goes on
+    // after the loop (a save that is being written) finishes.
     Status run(const FrameEventHandler& handler);
 
+    struct CloseSignals;
+
 private:
-    explicit DesktopWindow(std::unique_ptr<State> state);
+    DesktopWindow(std::unique_ptr<State> state, std::unique_ptr<CloseSignals> signals);
+    void release_state();
     std::unique_ptr<State> state_;
+    std::unique_ptr<CloseSignals> signals_;
 };
 
 }  // namespace kestrel

@@ -1,12 +1,16 @@
 #include "desktop-window/lib.h"
 
+#include <glib-unix.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "linux/bridge.h"
+#include "linux/dialogs.h"
 #include "linux/drops.h"
 #include "linux/frame.h"
 #include "linux/state.h"
@@ -31,6 +35,35 @@ void request_close(State& state) {
     state.close_requested = true;
     wake_loop();
 }
+
+// The signal sources stay for the whole life of the DesktopWindow object, beyond the loop: while
+// they are attached, GLib's own handler takes these signals, so that none of them ends the
+// process while the work after the loop (a save) finishes. Only while the loop runs do they
+// reach the window.
+struct DesktopWindow::CloseSignals {
+    State* state = nullptr;
+    std::vector<guint> sources;
+
+    explicit CloseSignals(State* window_state) : state(window_state) {
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) sources.push_back(g_unix_signal_add(signal, on_signal, this));
+    }
+    ~CloseSignals() {
+        for (guint source : sources) g_source_remove(source);
+    }
+    CloseSignals(const CloseSignals&) = delete;
+    CloseSignals& operator=(const CloseSignals&) = delete;
+
+    static gboolean on_signal(gpointer data) {
+        auto& self = *static_cast<CloseSignals*>(data);
+        if (self.state) {
+            // The window goes at once: a chooser that is open would hold the loop until the
+            // user answered it.
+            if (self.state->window) dialogs::abandon(self.state->window);
+            request_close(*self.state);
+        }
+        return G_SOURCE_CONTINUE;
+    }
+};
 
 namespace {
 
@@ -203,17 +236,25 @@ void release(State& state) {
 
 }  // namespace
 
-DesktopWindow::DesktopWindow(std::unique_ptr<State> state) : state_(std::move(state)) {}
+DesktopWindow::DesktopWindow(std::unique_ptr<State> state, std::unique_ptr<CloseSignals> signals)
+    : state_(std::move(state)), signals_(std::move(signals)) {}
 DesktopWindow::DesktopWindow(DesktopWindow&&) noexcept = default;
 DesktopWindow& DesktopWindow::operator=(DesktopWindow&& other) noexcept {
     if (this != &other) {
-        if (state_) release(*state_);
+        release_state();
         state_ = std::move(other.state_);
+        signals_ = std::move(other.signals_);
     }
     return *this;
 }
 DesktopWindow::~DesktopWindow() {
+    release_state();
+}
+
+void DesktopWindow::release_state() {
+    if (signals_) signals_->state = nullptr;
     if (state_) release(*state_);
+    state_.reset();
 }
 
 Result<DesktopWindow> DesktopWindow::create(const WindowConfig& config, std::string_view page_html) {
@@ -237,7 +278,8 @@ Result<DesktopWindow> DesktopWindow::create(const WindowConfig& config, std::str
     drops::watch(*state);
     webkit_web_view_load_html(state->view, state->page_html.c_str(), std::string(page_address).c_str());
     gtk_widget_show_all(state->window);
-    return DesktopWindow(std::move(state));
+    auto signals = std::make_unique<CloseSignals>(state.get());
+    return DesktopWindow(std::move(state), std::move(signals));
 }
 
 Status DesktopWindow::post_json(std::string_view json) {
@@ -281,8 +323,7 @@ Status DesktopWindow::run(const FrameEventHandler& handler) {
         }
         if (!go_on || !handler(FrameEvent{FrameEvent::Kind::Tick, {}})) break;
     }
-    release(state);
-    state_.reset();
+    release_state();
     return {};
 }
 
