@@ -35,6 +35,15 @@ public:
         return result;
     }
 
+    bool page_has_unsaved_changes() override { return window_.page_has_unsaved_changes(); }
+
+    bool confirm_discard(const HostTexts& texts) override {
+        const bool discard = kestrel::confirm_discard(
+            {window_.main_window(), texts.discard_question, texts.discard_detail, texts.discard, texts.keep});
+        window_.waker()();
+        return discard;
+    }
+
 private:
     DesktopWindow& window_;
 };
@@ -48,6 +57,8 @@ WindowConfig window_config() {
     config.min_client_width = 550;
     config.min_client_height = 350;
     config.icon_images = icon_images(icon_file());
+    // The page's own background, shown until it paints.
+    config.background = "#ffffff";
     return config;
 }
 
@@ -77,7 +88,7 @@ int run_application() {
     std::thread worker = start_generator_worker(*generator, jobs, replies, window.waker());
 
     WindowRequestHost host(window);
-    RequestHandler handler(host, jobs, replies, application_data_folder(kApplicationId));
+    RequestHandler handler(host, jobs, replies, application_data_folder(kApplicationId), language);
     // Returns once the window is closed and released, even while a save is still running.
     Status ran = window.run([&handler](const FrameEvent& event) { return handler(event); });
 

@@ -37,6 +37,9 @@ struct WindowConfig {
     // (<folder>/Oberlund/WebKit/<application id>). Empty: taken from the environment
     // ($XDG_DATA_HOME, else $HOME/.local/share).
     std::string local_data_folder;
+    // The page's background as a CSS colour ("#ffffff"): the window and the web view show it
+    // from the first frame, before the page has painted. Empty: the theme's.
+    std::string background;
 };
 
 struct FrameEvent {
@@ -75,6 +78,11 @@ public:
 
     // The owner for file dialogs; null once released.
     WindowHandle main_window() const;
+
+    // The window's title follows the page's document title (the configured title while the page
+    // has none). A page title that begins with "*" marks changes that were not saved; false
+    // once the session is ending (a signal), when nothing may hold the window open.
+    bool page_has_unsaved_changes() const;
 
     Waker waker() const;
 

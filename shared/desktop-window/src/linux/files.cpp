@@ -232,8 +232,19 @@ FileDialogResult run_chooser(const FileDialogRequest& request, GtkWindow* owner,
     return result;
 }
 
+// Where a chooser starts when the caller names no folder: rather than GTK's own "Recent" view,
+// which is empty on a fresh desktop, the documents folder or home.
+std::string starting_folder(const FileDialogRequest& request) {
+    if (!request.initial_folder.empty() && g_file_test(request.initial_folder.c_str(), G_FILE_TEST_IS_DIR)) {
+        return request.initial_folder;
+    }
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    if (documents && g_file_test(documents, G_FILE_TEST_IS_DIR)) return documents;
+    return g_get_home_dir();
+}
+
 FileDialogResult show_open(const FileDialogRequest& request, GtkWindow* owner) {
-    std::string folder = request.initial_folder;
+    std::string folder = starting_folder(request);
     for (;;) {
         FileDialogResult result = run_chooser(request, owner, folder, {});
         if (result.outcome != FileDialogResult::Outcome::Chosen) return result;
@@ -252,7 +263,7 @@ FileDialogResult show(const FileDialogRequest& request, GtkWindow* owner) {
     if (request.kind == DialogKind::Open) return show_open(request, owner);
 
     const std::string extension = default_extension(request.filters);
-    std::string folder = request.initial_folder;
+    std::string folder = starting_folder(request);
     std::string name = request.proposed_name;
     for (;;) {
         FileDialogResult result = run_chooser(request, owner, folder, name);
@@ -280,6 +291,28 @@ FileDialogResult show_file_dialog(const FileDialogRequest& request) {
     FileDialogResult result = show(request, owner);
     if (owner) g_object_set_data(G_OBJECT(owner), dialog_open_key, nullptr);
     return result;
+}
+
+bool confirm_discard(const DiscardQuestion& request) {
+    GtkWindow* owner = request.owner.native ? GTK_WINDOW(request.owner.native) : nullptr;
+    if (session_of(owner)) return false;
+    DialogSession session;
+    if (owner) g_object_set_data(G_OBJECT(owner), dialog_open_key, &session);
+    GtkWidget* question = gtk_message_dialog_new(
+        owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", request.question.c_str());
+    if (!request.detail.empty()) {
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(question), "%s", request.detail.c_str());
+    }
+    gtk_dialog_add_button(GTK_DIALOG(question), request.keep.c_str(), GTK_RESPONSE_CANCEL);
+    GtkWidget* discard = gtk_dialog_add_button(GTK_DIALOG(question), request.discard.c_str(), GTK_RESPONSE_ACCEPT);
+    gtk_style_context_add_class(gtk_widget_get_style_context(discard), "destructive-action");
+    gtk_dialog_set_default_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL);
+    gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(question), GTK_RESPONSE_CANCEL));
+    const int response = run_question(owner, GTK_DIALOG(question));
+    gtk_widget_destroy(question);
+    if (owner) g_object_set_data(G_OBJECT(owner), dialog_open_key, nullptr);
+    return response == GTK_RESPONSE_ACCEPT;
 }
 
 namespace dialogs {

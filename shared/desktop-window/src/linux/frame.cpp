@@ -3,6 +3,8 @@
 #include "placement.h"
 #include "zoom.h"
 
+#include <string>
+
 namespace kestrel::frame {
 
 namespace {
@@ -68,6 +70,23 @@ void place(DesktopWindow::State& state, const WindowConfig& config) {
     const Rect placed = place_window(config.client_width, config.client_height, work);
     gtk_window_set_default_size(window, placed.width, placed.height);
     gtk_window_move(window, placed.x, placed.y);
+}
+
+// The theme's grey would show for the moment between the window's first frame and the page's
+// first paint; the page's own background shows instead.
+void set_background(GtkWidget* window, const std::string& colour) {
+    GdkRGBA parsed;
+    if (colour.empty() || !gdk_rgba_parse(&parsed, colour.c_str())) return;
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gchar* shown = gdk_rgba_to_string(&parsed);
+    const std::string css = std::string("window.kestrel-page { background-color: ") + shown + "; }";
+    g_free(shown);
+    if (gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr)) {
+        GtkStyleContext* style = gtk_widget_get_style_context(window);
+        gtk_style_context_add_class(style, "kestrel-page");
+        gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    g_object_unref(provider);
 }
 
 void zoom(DesktopWindow::State& state, ZoomStep step) {
@@ -147,6 +166,7 @@ void create_main_window(DesktopWindow::State& state, const WindowConfig& config)
     GtkWindow* window = GTK_WINDOW(state.window);
     gtk_window_set_title(window, config.title.c_str());
     gtk_window_set_role(window, "main");
+    set_background(state.window, config.background);
     set_icons(state, config);
     place(state, config);
     g_signal_connect(state.window, "delete-event", G_CALLBACK(on_delete), &state);
@@ -158,6 +178,10 @@ void attach_view(DesktopWindow::State& state, const WindowConfig& config) {
     GtkWidget* view = GTK_WIDGET(state.view);
     // The view's request is the window's minimum client size.
     gtk_widget_set_size_request(view, config.min_client_width, config.min_client_height);
+    GdkRGBA background;
+    if (!config.background.empty() && gdk_rgba_parse(&background, config.background.c_str())) {
+        webkit_web_view_set_background_color(state.view, &background);
+    }
     gtk_container_add(GTK_CONTAINER(state.window), view);
     g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), &state);
 }

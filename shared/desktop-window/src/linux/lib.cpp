@@ -58,6 +58,7 @@ struct DesktopWindow::CloseSignals {
         if (self.state) {
             // The window goes at once: a chooser that is open would hold the loop until the
             // user answered it.
+            self.state->session_ending = true;
             if (self.state->window) dialogs::abandon(self.state->window);
             request_close(*self.state);
         }
@@ -142,6 +143,13 @@ void on_close(WebKitWebView*, gpointer data) {
     request_close(state_of(data));
 }
 
+void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+    State& state = state_of(data);
+    if (!state.window) return;
+    const char* title = webkit_web_view_get_title(view);
+    gtk_window_set_title(GTK_WINDOW(state.window), title && *title ? title : state.title.c_str());
+}
+
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
     return TRUE;
 }
@@ -201,6 +209,7 @@ Status create_view(State& state) {
     g_signal_connect(view, "create", G_CALLBACK(on_create), &state);
     g_signal_connect(view, "close", G_CALLBACK(on_close), &state);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), &state);
+    g_signal_connect(view, "notify::title", G_CALLBACK(on_title_changed), &state);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
     return {};
 }
@@ -265,6 +274,7 @@ Result<DesktopWindow> DesktopWindow::create(const WindowConfig& config, std::str
 
     auto state = std::make_unique<State>();
     state->page_html = std::string(page_html);
+    state->title = config.title;
     Status status = create_web_context(*state, config);
     if (status) {
         frame::create_main_window(*state, config);
@@ -291,6 +301,12 @@ Status DesktopWindow::post_json(std::string_view json) {
     return {};
 }
 
+bool DesktopWindow::page_has_unsaved_changes() const {
+    if (!state_ || !state_->view || state_->session_ending) return false;
+    const char* title = webkit_web_view_get_title(state_->view);
+    return title && title[0] == '*';
+}
+
 WindowHandle DesktopWindow::main_window() const {
     return {state_ ? state_->window : nullptr};
 }
@@ -309,7 +325,7 @@ Status DesktopWindow::run(const FrameEventHandler& handler) {
         g_main_context_iteration(nullptr, !waiting);
         if (state.close_requested) {
             state.close_requested = false;
-            if (!handler(FrameEvent{FrameEvent::Kind::CloseRequested, {}})) break;
+            if (!handler(FrameEvent{FrameEvent::Kind::CloseRequested, {}}) || state.session_ending) break;
         }
         // Messages that arrive while these are handled (a dialog runs a nested loop) wait for
         // the next turn.

@@ -25,6 +25,8 @@ struct DesktopWindow::State {
     bool first_navigation = true;
     int page_restarts = 0;
     bool close_requested = false;
+    bool session_ending = false;  // a signal asked to close: the loop ends whatever the handler says
+    std::string title;            // the configured title, shown while the page has none
     std::deque<std::string> messages;
 
     // Dropped files: the drag whose data the view received last, and its files.
