@@ -114,6 +114,7 @@ struct DialogSession {
     GtkNativeDialog* chooser = nullptr;  // while a chooser is shown
     GtkDialog* question = nullptr;       // while a question or a notice is shown
     bool abandoned = false;              // the window is closing: cancel, and show nothing more
+    bool discard_question = false;       // the session is the question before changes are lost
 };
 
 DialogSession* session_of(GtkWindow* owner) {
@@ -218,7 +219,8 @@ FileDialogResult run_chooser(const FileDialogRequest& request, GtkWindow* owner,
     if (session) session->chooser = GTK_NATIVE_DIALOG(native);
     const int response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(native));
     if (session) session->chooser = nullptr;
-    if (session && session->abandoned) {
+    // A choice the user made before the window began to close still counts.
+    if (session && session->abandoned && response != GTK_RESPONSE_ACCEPT) {
         g_object_unref(native);
         return FileDialogResult::cancelled();
     }
@@ -297,6 +299,7 @@ bool confirm_discard(const DiscardQuestion& request) {
     GtkWindow* owner = request.owner.native ? GTK_WINDOW(request.owner.native) : nullptr;
     if (session_of(owner)) return false;
     DialogSession session;
+    session.discard_question = true;
     if (owner) g_object_set_data(G_OBJECT(owner), dialog_open_key, &session);
     GtkWidget* question = gtk_message_dialog_new(
         owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
@@ -317,9 +320,9 @@ bool confirm_discard(const DiscardQuestion& request) {
 
 namespace dialogs {
 
-void abandon(GtkWidget* owner) {
+void abandon(GtkWidget* owner, bool also_discard_question) {
     DialogSession* session = session_of(GTK_WINDOW(owner));
-    if (!session) return;
+    if (!session || (session->discard_question && !also_discard_question)) return;
     session->abandoned = true;
     if (session->question) gtk_dialog_response(session->question, GTK_RESPONSE_CANCEL);
     if (session->chooser) gtk_native_dialog_hide(session->chooser);

@@ -59,7 +59,7 @@ struct DesktopWindow::CloseSignals {
             // The window goes at once: a chooser that is open would hold the loop until the
             // user answered it.
             self.state->session_ending = true;
-            if (self.state->window) dialogs::abandon(self.state->window);
+            if (self.state->window) dialogs::abandon(self.state->window, true);
             request_close(*self.state);
         }
         return G_SOURCE_CONTINUE;
@@ -165,6 +165,19 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     webkit_web_view_load_html(view, state.page_html.c_str(), std::string(page_address).c_str());
 }
 
+// While a modal dialog holds the grab, GTK drops the window manager's close request for the main
+// window before any handler sees it, also in the moment after a chooser was answered and before
+// it has gone. Every close request is kept: it is taken here, ahead of GTK, and the loop acts on
+// it as soon as the chooser has returned. The chooser is not cancelled: a Return that GTK is
+// still checking (does the typed name exist?) would be lost with it.
+void on_any_event(GdkEvent* event, gpointer data) {
+    State& state = state_of(data);
+    if (event->type == GDK_DELETE && state.window && event->any.window == gtk_widget_get_window(state.window)) {
+        request_close(state);
+    }
+    gtk_main_do_event(event);
+}
+
 // ---- creation and release ---------------------------------------------------------------------
 
 Status create_web_context(State& state, const WindowConfig& config) {
@@ -217,6 +230,7 @@ Status create_view(State& state) {
 // In the order the parts depend on each other: nothing can call back into the state once its
 // handlers are gone, the view goes with its window, and the web context outlives the view.
 void release(State& state) {
+    gdk_event_handler_set(reinterpret_cast<GdkEventFunc>(gtk_main_do_event), nullptr, nullptr);
     drops::forget(state);
     frame::detach(state);
     if (state.content) {
@@ -286,6 +300,7 @@ Result<DesktopWindow> DesktopWindow::create(const WindowConfig& config, std::str
     }
     frame::attach_view(*state, config);
     drops::watch(*state);
+    gdk_event_handler_set(on_any_event, state.get(), nullptr);
     webkit_web_view_load_html(state->view, state->page_html.c_str(), std::string(page_address).c_str());
     gtk_widget_show_all(state->window);
     auto signals = std::make_unique<CloseSignals>(state.get());
