@@ -22,7 +22,8 @@ class WindowRequestHost : public RequestHost {
 public:
     explicit WindowRequestHost(DesktopWindow& window) : window_(window) {}
 
-    void post_json(std::string_view json) override { (void)window_.post_json(json); }
+    // Replies are written by the handler itself.
+    void post_json(std::string_view json) override { (void)window_.post_written_json(json); }
 
     FileDialogResult show_file_dialog(const FileDialogRequest& request) override {
         FileDialogRequest owned = request;

@@ -76,6 +76,11 @@ public:
     // the failure.
     Status post_json(std::string_view json);
 
+    // The same for a JSON text that this program wrote itself (a reply): it is not read again
+    // here, so that a large reply stalls the window no longer than handing it over takes. Text
+    // that is not JSON reaches no listener (the page's parse refuses it).
+    Status post_written_json(std::string_view json);
+
     // The owner for file dialogs; null once released.
     WindowHandle main_window() const;
 

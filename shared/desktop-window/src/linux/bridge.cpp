@@ -104,10 +104,10 @@ std::string_view user_script() {
     return script;
 }
 
-std::string deliver_script(std::string_view json) {
-    // Passed as a string literal and parsed in the page: the text never becomes script.
-    const std::string literal = nlohmann::json(std::string(json)).dump(-1, ' ', true);
-    return "window.__kestrelHost && window.__kestrelHost.deliver(" + literal + ");";
+std::string_view deliver_function_body() {
+    // The JSON text arrives as the argument `text` and is parsed in the page: it never becomes
+    // script.
+    return "window.__kestrelHost && window.__kestrelHost.deliver(text);";
 }
 
 std::string dragged_files_script(unsigned long long drop_id, const std::vector<std::string>& names) {

@@ -310,9 +310,21 @@ Result<DesktopWindow> DesktopWindow::create(const WindowConfig& config, std::str
 Status DesktopWindow::post_json(std::string_view json) {
     if (!state_ || !state_->view) return Error{"the window has been released"};
     if (!nlohmann::json::accept(json)) return Error{"the message is not a JSON text"};
-    const std::string script = bridge::deliver_script(json);
-    webkit_web_view_evaluate_javascript(state_->view, script.c_str(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    return post_written_json(json);
+}
+
+Status DesktopWindow::post_written_json(std::string_view json) {
+    if (!state_ || !state_->view) return Error{"the window has been released"};
+    // The text goes to the page as an argument, never as script, and is parsed there: no copy of
+    // it is escaped into a script literal on this thread.
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&arguments, "{sv}", "text",
+                          g_variant_new_take_string(g_strndup(json.data(), json.size())));
+    const std::string_view body = bridge::deliver_function_body();
+    webkit_web_view_call_async_javascript_function(state_->view, body.data(), static_cast<gssize>(body.size()),
+                                                   g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr);
     return {};
 }
 
