@@ -1,10 +1,12 @@
 #include "startup.h"
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "app_page.h"
+#include "command_line.h"
 #include "desktop-window/files.h"
 #include "desktop-window/lib.h"
 #include "generator-window/generator_worker.h"
@@ -70,13 +72,22 @@ int report(const Error& error) {
 
 }  // namespace
 
-int run_application() {
+int run_application(const std::vector<std::string>& arguments) {
+    std::string language = read_language(kApplicationId, "ko");
+    CommandLineError wrong;
+    std::optional<CommandLine> line = parse_command_line(arguments, language, wrong);
+    if (!line) {
+        std::cerr << wrong.text << std::endl;
+        return 2;
+    }
     const PagePieces pieces = page_pieces();
     std::string page = begin_page(pieces, icon_address(icon_file()));
-    std::string language = read_language(kApplicationId, "ko");
     page = finish_page(std::move(page), pieces, language);
 
-    Result<DesktopWindow> created = DesktopWindow::create(window_config(), page);
+    WindowConfig config = window_config();
+    config.open_path = line->open_path;
+    config.before_open_script = direction_script(line->open_path);
+    Result<DesktopWindow> created = DesktopWindow::create(config, page);
     if (!created) return report(created.error());
     DesktopWindow& window = created.value();
     page.clear();

@@ -37,6 +37,12 @@ struct WindowConfig {
     // (<folder>/Oberlund/WebKit/<application id>). Empty: taken from the environment
     // ($XDG_DATA_HOME, else $HOME/.local/share).
     std::string local_data_folder;
+    // A file to hand to the page as if it had been dropped on it, once the page has loaded (the
+    // program was started with it); relative to the current folder. Empty: none.
+    std::string open_path;
+    // The program's own script that the page runs just before that drop, to ready itself for the
+    // kind of file (never text from outside).
+    std::string before_open_script;
     // The page's background as a CSS colour ("#ffffff"): the window and the web view show it
     // from the first frame, before the page has painted. Empty: the theme's.
     std::string background;

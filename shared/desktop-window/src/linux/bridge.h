@@ -22,4 +22,7 @@ std::string_view deliver_function_body();
 // stand-in file list; no names clears it.
 std::string dragged_files_script(unsigned long long drop_id, const std::vector<std::string>& names);
 
+// A script that drops the named stand-in files on the page, as a drag of them would.
+std::string drop_files_script(unsigned long long drop_id, const std::vector<std::string>& names);
+
 }  // namespace kestrel::bridge

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <memory>
+#include <utility>
 
 #include "dialog_rules.h"
 #include "linux/bridge.h"
@@ -10,6 +11,15 @@
 #include "linux/drops.h"
 
 namespace kestrel {
+
+namespace {
+
+struct GFreeDeleter {
+    void operator()(gchar* text) const { g_free(text); }
+};
+using GText = std::unique_ptr<gchar, GFreeDeleter>;
+
+}  // namespace
 
 // ---- dropped files ----------------------------------------------------------------------------
 
@@ -78,7 +88,30 @@ void on_drag_data_received(GtkWidget*, GdkDragContext* drag, gint, gint, GtkSele
     tell_bridge(state);
 }
 
+void evaluate(DesktopWindow::State& state, const std::string& script) {
+    webkit_web_view_evaluate_javascript(state.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer user_data) {
+    auto& state = *static_cast<DesktopWindow::State*>(user_data);
+    if (event != WEBKIT_LOAD_FINISHED || state.open_path.empty()) return;
+    // Once: a page that comes back after its process died starts empty.
+    const std::string path = std::exchange(state.open_path, {});
+    state.dropped = {++state.last_drop_id, {path}};
+    if (!state.before_open_script.empty()) evaluate(state, state.before_open_script);
+    evaluate(state, bridge::drop_files_script(state.dropped.drop_id, dropped_file_names(state.dropped.paths)));
+}
+
 }  // namespace
+
+void open_when_loaded(DesktopWindow::State& state, const std::string& path, const std::string& before_script) {
+    if (path.empty()) return;
+    GText absolute(g_canonicalize_filename(path.c_str(), nullptr));
+    state.open_path = utf8_path(absolute.get());
+    state.before_open_script = before_script;
+    g_signal_connect(state.view, "load-changed", G_CALLBACK(on_load_changed), &state);
+}
 
 void watch(DesktopWindow::State& state) {
     // Never a drag destination of our own on the view, and never claiming the drop: both would
@@ -100,11 +133,6 @@ namespace {
 const char* gtk_text(const char* text) {
     return g_dgettext("gtk30", text);
 }
-
-struct GFreeDeleter {
-    void operator()(gchar* text) const { g_free(text); }
-};
-using GText = std::unique_ptr<gchar, GFreeDeleter>;
 
 // What is open for one call of show_file_dialog, on the owner window: the choosers run a nested
 // loop, and a second dialog for the same window while one is open would stack modal loops.

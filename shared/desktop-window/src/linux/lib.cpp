@@ -300,6 +300,7 @@ Result<DesktopWindow> DesktopWindow::create(const WindowConfig& config, std::str
     }
     frame::attach_view(*state, config);
     drops::watch(*state);
+    drops::open_when_loaded(*state, config.open_path, config.before_open_script);
     gdk_event_handler_set(on_any_event, state.get(), nullptr);
     webkit_web_view_load_html(state->view, state->page_html.c_str(), std::string(page_address).c_str());
     gtk_widget_show_all(state->window);

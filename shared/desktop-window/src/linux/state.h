@@ -34,6 +34,10 @@ struct DesktopWindow::State {
     DroppedFiles dropped;
     std::uint64_t last_drop_id = 0;
 
+    // The file the program was started with, dropped on the page once it has first loaded.
+    std::string open_path;
+    std::string before_open_script;
+
     // Ctrl + wheel on a touchpad comes in small steps; they add up to whole zoom steps.
     double zoom_scroll = 0.0;
 };
