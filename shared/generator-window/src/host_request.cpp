@@ -168,9 +168,10 @@ std::string save_reply(std::string_view path) {
     return to_compact_json(reply);
 }
 
-std::string error_reply(std::string_view text) {
+std::string error_reply(std::string_view text, std::string_view path) {
     Json reply = Json::object();
     reply["error"] = valid_utf8(text);
+    if (!path.empty()) reply["path"] = valid_utf8(path);
     return to_compact_json(reply);
 }
 
