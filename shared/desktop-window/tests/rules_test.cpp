@@ -10,6 +10,7 @@
 #include "dropped_files.h"
 #include "page_rules.h"
 #include "placement.h"
+#include "system_text.h"
 #include "zoom.h"
 
 namespace kestrel {
@@ -45,6 +46,31 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"exactly the work area", 970, 650, {10, 20, 970, 650}, {10, 20, 970, 650}},
         PlacementCase{"negative monitor origin", 970, 650, {-1920, 0, 1920, 1080}, {-1920 + 475, 215, 970, 650}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// ---- start-up without a display ---------------------------------------------------------------
+
+TEST(DisplayFailure, NamesTheDisplaysThatWereActuallyTried) {
+    struct Case {
+        const char* backend;
+        const char* wayland;
+        const char* x;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{"", "wayland-1", ":5", "cannot open display: wayland-1, :5"},
+             Case{"", "", ":5", "cannot open display: wayland-0, :5"},
+             Case{"", "", "", "cannot open display: wayland-0"},
+             // Forced to X11 on a Wayland desktop: the Wayland socket was never tried.
+             Case{"x11", "wayland-1", ":5", "cannot open display: :5"},
+             Case{"x11", "wayland-1", "", "cannot open display"},
+             Case{"wayland", "wayland-1", ":5", "cannot open display: wayland-1"},
+             Case{"x11,wayland", "w", ":5", "cannot open display: :5, w"},
+             Case{"x11,*", "w", ":5", "cannot open display: :5, w"},
+             Case{"broadway", "w", ":5", "cannot open display"},
+         }) {
+        EXPECT_EQ(display_failure_text(c.backend, c.wayland, c.x), c.text) << c.backend << " " << c.wayland << " " << c.x;
+    }
+}
 
 // ---- page address -----------------------------------------------------------------------------
 

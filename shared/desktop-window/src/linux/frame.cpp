@@ -3,6 +3,7 @@
 #include "placement.h"
 #include "zoom.h"
 
+#include <algorithm>
 #include <string>
 
 namespace kestrel::frame {
@@ -57,8 +58,48 @@ Rect work_area_under_pointer(GtkWidget* window) {
     return {area.x, area.y, area.width, area.height};
 }
 
+// On Wayland the pointer's position is not known before a window is shown (it reads 0,0), there is
+// no primary monitor, and the compositor places windows itself.
+bool on_wayland(GtkWidget* window) {
+    return g_str_has_prefix(G_OBJECT_TYPE_NAME(gtk_widget_get_display(window)), "GdkWayland");
+}
+
+// Once shown, the window is on a monitor that can be known: it keeps within that monitor's work
+// area. Only the first time; afterwards the size is the user's.
+gboolean on_first_map(GtkWidget* widget, GdkEvent*, gpointer) {
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_map), nullptr);
+    GdkWindow* surface = gtk_widget_get_window(widget);
+    GdkMonitor* monitor = surface ? gdk_display_get_monitor_at_window(gtk_widget_get_display(widget), surface) : nullptr;
+    if (!monitor) return FALSE;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    // The size is the client area's; the title bar that the window draws itself is on top of it.
+    // Beyond the client area the window's allocation holds that title bar and its shadow, whose
+    // extents add up to the same across as down.
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+    int title_bar = 0;
+    if (child) {
+        const int across = gtk_widget_get_allocated_width(widget) - gtk_widget_get_allocated_width(child);
+        const int down = gtk_widget_get_allocated_height(widget) - gtk_widget_get_allocated_height(child);
+        title_bar = std::max(0, down - across);
+    }
+    const Rect placed = place_window(width, height, {area.x, area.y, area.width, area.height - title_bar});
+    if (placed.width > 0 && placed.height > 0 && (placed.width != width || placed.height != height)) {
+        gtk_window_resize(GTK_WINDOW(widget), placed.width, placed.height);
+    }
+    return FALSE;
+}
+
 void place(DesktopWindow::State& state, const WindowConfig& config) {
     GtkWindow* window = GTK_WINDOW(state.window);
+    if (on_wayland(state.window)) {
+        gtk_window_set_default_size(window, config.client_width, config.client_height);
+        g_signal_connect(state.window, "map-event", G_CALLBACK(on_first_map), nullptr);
+        return;
+    }
     const Rect work = work_area_under_pointer(state.window);
     if (work.width <= 0 || work.height <= 0) {
         // No monitor to measure (a headless display server): the size alone.

@@ -84,11 +84,6 @@ Result<std::string> local_data_folder(const WindowConfig& config) {
     return Error{"the local data folder is unavailable"};
 }
 
-std::string display_failure_text() {
-    std::string name = environment("WAYLAND_DISPLAY");
-    if (name.empty()) name = environment("DISPLAY");
-    return name.empty() ? "cannot open display" : "cannot open display: " + name;
-}
 
 void queue_message(State& state, std::string message) {
     state.messages.push_back(std::move(message));
@@ -284,7 +279,10 @@ Result<DesktopWindow> DesktopWindow::create(const WindowConfig& config, std::str
     // The application id names the window class, which desktops match with the menu entry.
     g_set_prgname(config.application_id.c_str());
     gdk_set_program_class(config.application_id.c_str());
-    if (!gtk_init_check(nullptr, nullptr)) return Error{display_failure_text()};
+    if (!gtk_init_check(nullptr, nullptr)) {
+        return Error{display_failure_text(environment("GDK_BACKEND"), environment("WAYLAND_DISPLAY"),
+                                          environment("DISPLAY"))};
+    }
 
     auto state = std::make_unique<State>();
     state->page_html = std::string(page_html);
