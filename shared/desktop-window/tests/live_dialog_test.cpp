@@ -246,6 +246,50 @@ TEST(LiveDialog, OpenTakesOnlyAnExistingFileAndRefusesASecondDialog) {
     EXPECT_EQ(run.result->path, (run.data / "labels.jsn").string());
 }
 
+// Both choosers start in the folder they are given (the host's last one); without one, in the
+// documents folder or home rather than GTK's "Recent" view. The save chooser proposes its name
+// there.
+TEST(LiveDialog, ChoosersStartInTheFolderGivenElseInDocumentsOrHome) {
+    const fs::path given = fresh_folder("given folder");
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    const std::string fallback =
+        documents && g_file_test(documents, G_FILE_TEST_IS_DIR) ? documents : g_get_home_dir();
+    struct Case {
+        DialogKind kind;
+        std::string initial;
+        std::string expected;
+    };
+    for (const Case& c : {Case{DialogKind::Open, given.string(), given.string()},
+                          Case{DialogKind::Save, given.string(), given.string()},
+                          Case{DialogKind::Open, "", fallback},
+                          Case{DialogKind::Save, (given / "gone").string(), fallback}}) {
+        DialogRun run;
+        GtkWidget* dialog = nullptr;
+        std::string folder, name;
+        run.steps = {
+            wait_for(chooser, &dialog),
+            [&] {
+                gchar* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+                folder = current ? current : "";
+                g_free(current);
+                if (c.kind == DialogKind::Save) {
+                    gchar* proposed = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
+                    name = proposed ? proposed : "";
+                    g_free(proposed);
+                }
+                return true;
+            },
+            press([] { plain_key(XK_Escape); }),
+        };
+        FileDialogRequest request = excel_save();
+        request.kind = c.kind;
+        request.initial_folder = c.initial;
+        run.show(request);
+        EXPECT_EQ(folder, c.expected) << c.initial;
+        if (c.kind == DialogKind::Save) EXPECT_EQ(name, "Kestrel_Label_20_Word.xlsx");
+    }
+}
+
 TEST(LiveDialog, EscapeCancelsEitherChooser) {
     for (const DialogKind kind : {DialogKind::Open, DialogKind::Save}) {
         DialogRun run;

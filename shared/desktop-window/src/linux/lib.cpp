@@ -352,6 +352,9 @@ Status DesktopWindow::run(const FrameEventHandler& handler) {
         if (state.close_requested) {
             state.close_requested = false;
             if (!handler(FrameEvent{FrameEvent::Kind::CloseRequested, {}}) || state.session_ending) break;
+            // Close requests that came while the handler asked the user about this one are
+            // answered by that answer.
+            state.close_requested = false;
         }
         // Messages that arrive while these are handled (a dialog runs a nested loop) wait for
         // the next turn.
