@@ -1,10 +1,12 @@
 #include "startup.h"
 
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "app_page.h"
+#include "command_line.h"
 #include "desktop-window/files.h"
 #include "desktop-window/lib.h"
 #include "generator-window/generator_worker.h"
@@ -22,7 +24,8 @@ class WindowRequestHost : public RequestHost {
 public:
     explicit WindowRequestHost(DesktopWindow& window) : window_(window) {}
 
-    void post_json(std::string_view json) override { (void)window_.post_json(json); }
+    // Replies are written by the handler itself.
+    void post_json(std::string_view json) override { (void)window_.post_written_json(json); }
 
     FileDialogResult show_file_dialog(const FileDialogRequest& request) override {
         FileDialogRequest owned = request;
@@ -33,6 +36,15 @@ public:
         // event.
         window_.waker()();
         return result;
+    }
+
+    bool page_has_unsaved_changes() override { return window_.page_has_unsaved_changes(); }
+
+    bool confirm_discard(const HostTexts& texts) override {
+        const bool discard = kestrel::confirm_discard(
+            {window_.main_window(), texts.discard_question, texts.discard_detail, texts.discard, texts.keep});
+        window_.waker()();
+        return discard;
     }
 
 private:
@@ -48,6 +60,8 @@ WindowConfig window_config() {
     config.min_client_width = 550;
     config.min_client_height = 350;
     config.icon_images = icon_images(icon_file());
+    // The page's own background, shown until it paints.
+    config.background = "#ffffff";
     return config;
 }
 
@@ -58,13 +72,22 @@ int report(const Error& error) {
 
 }  // namespace
 
-int run_application() {
+int run_application(const std::vector<std::string>& arguments) {
+    std::string language = read_language(kApplicationId, "ko");
+    CommandLineError wrong;
+    std::optional<CommandLine> line = parse_command_line(arguments, language, wrong);
+    if (!line) {
+        std::cerr << wrong.text << std::endl;
+        return 2;
+    }
     const PagePieces pieces = page_pieces();
     std::string page = begin_page(pieces, icon_address(icon_file()));
-    std::string language = read_language(kApplicationId, "ko");
     page = finish_page(std::move(page), pieces, language);
 
-    Result<DesktopWindow> created = DesktopWindow::create(window_config(), page);
+    WindowConfig config = window_config();
+    config.open_path = line->open_path;
+    config.before_open_script = direction_script(line->open_path);
+    Result<DesktopWindow> created = DesktopWindow::create(config, page);
     if (!created) return report(created.error());
     DesktopWindow& window = created.value();
     page.clear();
@@ -77,7 +100,7 @@ int run_application() {
     std::jthread worker = start_generator_worker(*generator, jobs, replies, window.waker());
 
     WindowRequestHost host(window);
-    RequestHandler handler(host, jobs, replies, application_data_folder(kApplicationId));
+    RequestHandler handler(host, jobs, replies, application_data_folder(kApplicationId), language);
     // Returns once the window is closed and released, even while a save is still running.
     Status ran = window.run([&handler](const FrameEvent& event) { return handler(event); });
 

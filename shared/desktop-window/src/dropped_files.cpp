@@ -2,36 +2,49 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/reader.h"
 #include "json/value.h"
+#include "json/writer.h"
 
 namespace kestrel {
 
-
 std::string add_dropped_paths(std::string_view message_json, const std::vector<std::string>& paths) {
-    Json message = Json::parse(message_json, nullptr, false);
-    if (message.is_discarded() || !message.is_object()) {
+    Result<Json> parsed = parse_json(message_json);
+    if (!parsed || !parsed.value().is_object()) {
         return std::string(message_json);
     }
+    Json& message = parsed.value();
     // ordered_json keeps the members in their places; a new member goes last.
     message["droppedPaths"] = paths;
-    return message.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return to_compact_json(message);
 }
 
 std::optional<std::string> message_from_envelope(std::string_view envelope, const DroppedFiles& held) {
-    const Json parsed = Json::parse(envelope, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_array() || parsed.size() != 2 || !parsed[0].is_string()) {
+    // Everything the page sends is read with the depth limit of the JSON reader before anything
+    // walks it: a message nested deeper than any real request is dropped, as a malformed one is.
+    Result<Json> parsed_envelope = parse_json(envelope);
+    if (!parsed_envelope) return std::nullopt;
+    const Json& parsed = parsed_envelope.value();
+    if (!parsed.is_array() || parsed.size() != 2 || !parsed[0].is_string()) {
         return std::nullopt;
     }
-    std::string message = parsed[0].get<std::string>();
+    const auto& text = parsed[0].get_ref<const std::string&>();
+    Result<Json> parsed_message = parse_json(text);
+    if (!parsed_message) return std::nullopt;
+    Json& message = parsed_message.value();
     const Json& objects = parsed[1];
-    if (objects.is_null()) {
-        return message;
-    }
-    if (!objects.is_array()) {
+    if (!objects.is_null() && !objects.is_array()) {
         return std::nullopt;
     }
-    if (objects.empty()) {
-        return message;
+    const bool with_objects = objects.is_array() && !objects.empty();
+    if (!message.is_object()) {
+        return text;
+    }
+    if (!with_objects) {
+        // The page never names the files the host reads: a member it wrote itself goes.
+        if (!message.contains("droppedPaths")) return text;
+        message.erase("droppedPaths");
+        return to_compact_json(message);
     }
     std::vector<std::string> paths;
     for (const Json& token : objects) {
@@ -45,7 +58,9 @@ std::optional<std::string> message_from_envelope(std::string_view envelope, cons
             paths.push_back(held.paths[index]);
         }
     }
-    return add_dropped_paths(message, paths);
+    // ordered_json keeps the members in their places; a new member goes last.
+    message["droppedPaths"] = std::move(paths);
+    return to_compact_json(message);
 }
 
 std::vector<std::string> dropped_file_names(const std::vector<std::string>& paths) {

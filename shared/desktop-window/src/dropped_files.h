@@ -26,7 +26,9 @@ struct DroppedFiles {
 std::string add_dropped_paths(std::string_view message_json, const std::vector<std::string>& paths);
 
 // Turns what the bridge posted into the message text for the handler, or nothing when the
-// envelope is malformed. The envelope is a JSON array: the message as compact JSON text, then
+// envelope or the message is malformed or nested deeper than the JSON reader's limit. A
+// "droppedPaths" member of the page's own is always removed; only the tokens of files the host
+// saw dropped put one back. The envelope is a JSON array: the message as compact JSON text, then
 // null (no additional objects) or a list holding, per additional object, its token [drop id,
 // index] or null for an object that is not a dropped file.
 std::optional<std::string> message_from_envelope(std::string_view envelope, const DroppedFiles& held);

@@ -2,6 +2,9 @@
 // through the keyboard (XTEST) the way a user would: typed names, Enter, Escape, the question
 // before replacing a file.
 
+#include <cmath>
+#include <csignal>
+
 #include "desktop-window/files.h"
 #include "live_support.h"
 
@@ -243,6 +246,52 @@ TEST(LiveDialog, OpenTakesOnlyAnExistingFileAndRefusesASecondDialog) {
     EXPECT_EQ(run.result->path, (run.data / "labels.jsn").string());
 }
 
+// Both choosers start in the folder they are given (the host's last one); without one, in the
+// documents folder or home rather than GTK's "Recent" view. The save chooser proposes its name
+// there.
+TEST(LiveDialog, ChoosersStartInTheFolderGivenElseInDocumentsOrHome) {
+    const fs::path given = fresh_folder("given folder");
+    const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    const std::string fallback =
+        documents && g_file_test(documents, G_FILE_TEST_IS_DIR) ? documents : g_get_home_dir();
+    struct Case {
+        DialogKind kind;
+        std::string initial;
+        std::string expected;
+    };
+    for (const Case& c : {Case{DialogKind::Open, given.string(), given.string()},
+                          Case{DialogKind::Save, given.string(), given.string()},
+                          Case{DialogKind::Open, "", fallback},
+                          Case{DialogKind::Save, (given / "gone").string(), fallback}}) {
+        DialogRun run;
+        GtkWidget* dialog = nullptr;
+        std::string folder, name;
+        run.steps = {
+            wait_for(chooser, &dialog),
+            [&] {
+                gchar* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+                folder = current ? current : "";
+                g_free(current);
+                if (c.kind == DialogKind::Save) {
+                    gchar* proposed = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog));
+                    name = proposed ? proposed : "";
+                    g_free(proposed);
+                }
+                return true;
+            },
+            press([] { plain_key(XK_Escape); }),
+        };
+        FileDialogRequest request = excel_save();
+        request.kind = c.kind;
+        request.initial_folder = c.initial;
+        run.show(request);
+        EXPECT_EQ(folder, c.expected) << c.initial;
+        if (c.kind == DialogKind::Save) {
+            EXPECT_EQ(name, "Kestrel_Label_20_Word.xlsx");
+        }
+    }
+}
+
 TEST(LiveDialog, EscapeCancelsEitherChooser) {
     for (const DialogKind kind : {DialogKind::Open, DialogKind::Save}) {
         DialogRun run;
@@ -303,6 +352,175 @@ TEST(LiveDialog, AMessageThatCameWhileAChooserWasOpenIsDeliveredOnceItCloses) {
     EXPECT_EQ(result->outcome, FileDialogResult::Outcome::Cancelled);
     EXPECT_TRUE(delivered_after);
     fs::remove_all(data);
+}
+
+DiscardQuestion discard_question(DesktopWindow& window) {
+    return {window.main_window(), "Discard the changes?", "They were not saved.", "Discard", "Keep"};
+}
+
+// The page marks unsaved changes with a "*" before its title; the window shows the page's title,
+// and closing it then asks first, with keep as the answer of Return and Escape.
+TEST(LiveDialog, AStarredPageTitleShowsInTheWindowAndAClosingWindowAsksBeforeDiscarding) {
+    const fs::path data = fresh_folder("discard");
+    Result<DesktopWindow> created = DesktopWindow::create(
+        config_for(data), page("host.addEventListener('message', (event) => { document.title = event.data.title; });"
+                               "host.postMessage({ op: 'ready' });"));
+    ASSERT_TRUE(created.ok()) << created.error().text;
+    DesktopWindow window = std::move(created).value();
+    GtkWindow* main = GTK_WINDOW(window.main_window().native);
+    std::vector<std::string> titles;
+    std::vector<std::string> asked;
+    std::vector<std::string> buttons;
+    int closes = 0;
+    Session session{window, {}, {}};
+    session.keeps_open = [&] {
+        ++closes;
+        if (!window.page_has_unsaved_changes()) return false;
+        return !confirm_discard(discard_question(window));
+    };
+    auto title_is = [&](const char* title) {
+        return [&, title] {
+            if (std::string(gtk_window_get_title(main)) != title) return false;
+            titles.emplace_back(title);
+            return true;
+        };
+    };
+    GtkWidget* dialog = nullptr;
+    auto read_question = [&] {
+        gchar* text = nullptr;
+        g_object_get(dialog, "text", &text, nullptr);
+        asked.emplace_back(text ? text : "");
+        g_free(text);
+        GtkWidget* keep = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        GtkWidget* discard = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+        if (keep && discard) {
+            buttons = {gtk_button_get_label(GTK_BUTTON(keep)), gtk_button_get_label(GTK_BUTTON(discard))};
+        }
+        return true;
+    };
+    auto close = [&] {
+        send_wm_close(GTK_WIDGET(main));
+        return true;
+    };
+    session.steps = {
+        [&] { return session.received("ready"); },
+        title_is("Desktop window test"),
+        [&] { return window.post_json(R"({"title":"Plain"})").ok(); },
+        title_is("Plain"),
+        [&] { return window.post_json(R"({"title":"*Plain"})").ok(); },
+        title_is("*Plain"),
+        close,
+        wait_for(question, &dialog),
+        read_question,
+        press([] { plain_key(XK_Return); }),
+        until_gone(question),
+        close,
+        wait_for(question, &dialog),
+        press([] { plain_key(XK_Escape); }),
+        until_gone(question),
+        [&] { return gtk_widget_get_mapped(GTK_WIDGET(main)) && closes == 2; },
+        close,
+        wait_for(question, &dialog),
+        [&] {
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+            return true;
+        },
+    };
+    ASSERT_TRUE(session.run().ok());
+    ASSERT_FALSE(session.timed_out) << "stopped at step " << session.step;
+    EXPECT_EQ(titles, (std::vector<std::string>{"Desktop window test", "Plain", "*Plain"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"Discard the changes?"}));
+    EXPECT_EQ(buttons, (std::vector<std::string>{"Keep", "Discard"}));
+    EXPECT_EQ(closes, 3);
+}
+
+TEST(LiveDialog, WithoutAStarredTitleAWindowClosesAtOnce) {
+    const fs::path data = fresh_folder("no-discard");
+    Result<DesktopWindow> created =
+        DesktopWindow::create(config_for(data), page("document.title = 'Plain'; host.postMessage({ op: 'ready' });"));
+    ASSERT_TRUE(created.ok()) << created.error().text;
+    DesktopWindow window = std::move(created).value();
+    bool asked = false;
+    Session session{window, {}, {}};
+    session.keeps_open = [&] {
+        asked = window.page_has_unsaved_changes();
+        return false;
+    };
+    session.steps = {
+        [&] { return session.received("ready"); },
+        [&] {
+            send_wm_close(GTK_WIDGET(window.main_window().native));
+            return true;
+        },
+    };
+    ASSERT_TRUE(session.run().ok());
+    ASSERT_FALSE(session.timed_out) << "stopped at step " << session.step;
+    EXPECT_FALSE(asked);
+}
+
+// The end of the session closes the window like its close button, at once: an open chooser is
+// cancelled and unsaved changes hold nothing open. Afterwards, while the object lives, the
+// signals are still taken (a save that runs after the loop would finish).
+TEST(LiveDialog, TheSessionsSignalsCancelAnOpenChooserAndCloseTheWindow) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        const fs::path data = fresh_folder("signal");
+        Result<DesktopWindow> created = DesktopWindow::create(
+            config_for(data), page("document.title = '*Changed'; host.postMessage({ op: 'ready' });"));
+        ASSERT_TRUE(created.ok()) << created.error().text;
+        DesktopWindow window = std::move(created).value();
+        std::optional<FileDialogResult> result;
+        bool unsaved_at_close = true;
+        Session session{window, {}, {}};
+        session.keeps_open = [&] {
+            unsaved_at_close = window.page_has_unsaved_changes();
+            return unsaved_at_close;
+        };
+        session.on_message = [&](const Json&) {
+            FileDialogRequest request;
+            request.owner = window.main_window();
+            request.kind = DialogKind::Open;
+            result = show_file_dialog(request);
+        };
+        session.steps = {
+            wait_for(chooser),
+            [=] {
+                raise(signal);
+                return true;
+            },
+        };
+        ASSERT_TRUE(session.run().ok());
+        ASSERT_FALSE(session.timed_out) << "stopped at step " << session.step << " for signal " << signal;
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(result->outcome, FileDialogResult::Outcome::Cancelled);
+        EXPECT_FALSE(unsaved_at_close);
+        raise(signal);  // still taken: the process goes on
+    }
+}
+
+TEST(LiveDialog, TheWindowAndTheViewShowThePagesBackgroundBeforeItPaints) {
+    const fs::path data = fresh_folder("background");
+    WindowConfig config = config_for(data);
+    config.background = "#123456";
+    Result<DesktopWindow> created = DesktopWindow::create(config, page("host.postMessage({ op: 'ready' });"));
+    ASSERT_TRUE(created.ok()) << created.error().text;
+    DesktopWindow window = std::move(created).value();
+    GdkRGBA view_colour{};
+    webkit_web_view_get_background_color(WEBKIT_WEB_VIEW(view_of(window)), &view_colour);
+    GdkRGBA* window_colour = nullptr;
+    GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(window.main_window().native));
+    gtk_style_context_get(style, gtk_style_context_get_state(style), "background-color", &window_colour, nullptr);
+    ASSERT_NE(window_colour, nullptr);
+    auto bytes = [](const GdkRGBA& colour) {
+        return std::vector<long>{std::lround(colour.red * 255), std::lround(colour.green * 255),
+                                 std::lround(colour.blue * 255), std::lround(colour.alpha * 255)};
+    };
+    const std::vector<long> expected{0x12, 0x34, 0x56, 0xff};
+    EXPECT_EQ(bytes(view_colour), expected);
+    EXPECT_EQ(bytes(*window_colour), expected);
+    gdk_rgba_free(window_colour);
+    Session session{window, {}, {}};
+    session.on_message = [&](const Json&) { gtk_window_close(GTK_WINDOW(window.main_window().native)); };
+    ASSERT_TRUE(session.run().ok());
 }
 
 }  // namespace

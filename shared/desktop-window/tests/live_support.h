@@ -149,6 +149,9 @@ struct Session {
     DesktopWindow& window;
     std::vector<std::function<bool()>> steps;
     std::function<void(const Json&)> on_message;
+    // Asked on each close request; true keeps the window open (as a handler does whose user kept
+    // unsaved changes). Unset: every close request ends the loop.
+    std::function<bool()> keeps_open = {};
     std::vector<Json> messages = {};
     std::vector<FrameEvent::Kind> kinds = {};
     std::size_t step = 0;
@@ -190,7 +193,7 @@ struct Session {
             kinds.push_back(event.kind);
             switch (event.kind) {
             case FrameEvent::Kind::CloseRequested:
-                return false;
+                return keeps_open && keeps_open();
             case FrameEvent::Kind::WebMessage: {
                 Json message = Json::parse(event.message, nullptr, false);
                 EXPECT_FALSE(message.is_discarded()) << event.message;

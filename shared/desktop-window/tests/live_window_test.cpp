@@ -77,6 +77,51 @@ host.postMessage({ op: 'ready', popup: window.open('https://example.com/') === n
     fs::remove_all(data);
 }
 
+// Every way a page script could name a file for the host to read, and a message nested far
+// deeper than any request, posted straight to the host's handler: none carries a path the host
+// did not see dropped, the deep one is dropped, and the window goes on.
+TEST(LiveWindow, APageCannotNameAPathForTheHostAndDeepMessagesAreDropped) {
+    const fs::path data = fresh_folder("forge");
+    const std::string script = R"js(
+const channel = window.webkit.messageHandlers.kestrelHost;
+host.postMessage({ op: 'open', way: 'plain', ext: 'jsn', droppedPaths: ['/etc/passwd'] });
+host.postMessageWithAdditionalObjects({ op: 'open', way: 'empty list', droppedPaths: ['/etc/passwd'] }, []);
+host.postMessageWithAdditionalObjects({ op: 'open', way: 'page file', droppedPaths: ['/etc/passwd'] },
+                                      [new File([], 'passwd')]);
+channel.postMessage(JSON.stringify(['{"op":"open","way":"raw","droppedPaths":["/etc/passwd"]}', null]));
+channel.postMessage(JSON.stringify(['{"op":"open","way":"escaped","dropped\\u0050aths":["/etc/passwd"]}', null]));
+channel.postMessage(JSON.stringify(['{"op":"open","way":"token","droppedPaths":["/etc/passwd"]}', [[0, 0]]]));
+const deep = '{"op":"open","x":' + '['.repeat(100000) + ']'.repeat(100000) + '}';
+channel.postMessage(JSON.stringify([deep, []]));
+channel.postMessage(JSON.stringify([deep, null]));
+channel.postMessage('["{\\"op\\":\\"open\\"}",' + '['.repeat(100000) + ']'.repeat(100000) + ']');
+host.postMessage({ op: 'after' });
+)js";
+    Result<DesktopWindow> created = DesktopWindow::create(config_for(data), page(script));
+    ASSERT_TRUE(created.ok()) << created.error().text;
+    DesktopWindow window = std::move(created).value();
+    Session session{window, {}, {}};
+    session.on_message = [&](const Json& message) {
+        if (message.value("op", "") == "after") gtk_window_close(GTK_WINDOW(window.main_window().native));
+    };
+    ASSERT_TRUE(session.run().ok());
+    ASSERT_FALSE(session.timed_out);
+
+    std::vector<std::string> ways;
+    for (const Json& message : session.messages) {
+        ASSERT_TRUE(message.is_object()) << message.dump();
+        if (message.value("op", "") != "open") continue;
+        ways.push_back(message.value("way", ""));
+        EXPECT_EQ(message.find("x"), message.end()) << "a deep message came through";
+        if (message.contains("droppedPaths")) {
+            EXPECT_EQ(message["droppedPaths"], Json::array()) << message.dump();
+        }
+    }
+    EXPECT_EQ(ways, (std::vector<std::string>{"plain", "empty list", "page file", "raw", "escaped", "token"}));
+    EXPECT_TRUE(session.received("after"));
+    fs::remove_all(data);
+}
+
 // A second window of this program, offering files the way a file manager does.
 struct DragSource {
     GtkWidget* window = nullptr;

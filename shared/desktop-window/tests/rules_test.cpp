@@ -10,6 +10,7 @@
 #include "dropped_files.h"
 #include "page_rules.h"
 #include "placement.h"
+#include "system_text.h"
 #include "test-support/case_name.h"
 #include "zoom.h"
 
@@ -46,6 +47,31 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"exactly the work area", 970, 650, {10, 20, 970, 650}, {10, 20, 970, 650}},
         PlacementCase{"negative monitor origin", 970, 650, {-1920, 0, 1920, 1080}, {-1920 + 475, 215, 970, 650}}),
     testing::NameFromWhat{});
+
+// ---- start-up without a display ---------------------------------------------------------------
+
+TEST(DisplayFailure, NamesTheDisplaysThatWereActuallyTried) {
+    struct Case {
+        const char* backend;
+        const char* wayland;
+        const char* x;
+        const char* text;
+    };
+    for (const Case& c : {
+             Case{"", "wayland-1", ":5", "cannot open display: wayland-1, :5"},
+             Case{"", "", ":5", "cannot open display: wayland-0, :5"},
+             Case{"", "", "", "cannot open display: wayland-0"},
+             // Forced to X11 on a Wayland desktop: the Wayland socket was never tried.
+             Case{"x11", "wayland-1", ":5", "cannot open display: :5"},
+             Case{"x11", "wayland-1", "", "cannot open display"},
+             Case{"wayland", "wayland-1", ":5", "cannot open display: wayland-1"},
+             Case{"x11,wayland", "w", ":5", "cannot open display: :5, w"},
+             Case{"x11,*", "w", ":5", "cannot open display: :5, w"},
+             Case{"broadway", "w", ":5", "cannot open display"},
+         }) {
+        EXPECT_EQ(display_failure_text(c.backend, c.wayland, c.x), c.text) << c.backend << " " << c.wayland << " " << c.x;
+    }
+}
 
 // ---- page address -----------------------------------------------------------------------------
 
@@ -141,6 +167,53 @@ TEST(DroppedPathsEnvelope, WithoutAdditionalObjectsTheTextPassesUnchanged) {
     EXPECT_EQ(message_from_envelope(R"(["{ \"op\" : \"open\" }",null])", held), R"({ "op" : "open" })");
     EXPECT_EQ(message_from_envelope(R"(["{\"op\":\"open\"}",[]])", held), R"({"op":"open"})");
     EXPECT_EQ(message_from_envelope(R"(["42",[[7,0]]])", held), "42");
+}
+
+TEST(DroppedPathsEnvelope, APathThePageWroteItselfIsAlwaysRemoved) {
+    const DroppedFiles held{7, {"/d/first.jsn"}};
+    struct Case {
+        const char* envelope;
+        const char* expected;
+    };
+    for (const Case& c : {
+             Case{R"(["{\"op\":\"open\",\"droppedPaths\":[\"/etc/passwd\"],\"ext\":\"jsn\"}",null])",
+                  R"({"op":"open","ext":"jsn"})"},
+             Case{R"(["{\"op\":\"open\",\"droppedPaths\":[\"/etc/passwd\"]}",[]])", R"({"op":"open"})"},
+             // The same name written with an escape is the same member.
+             Case{R"(["{\"op\":\"open\",\"dropped\\u0050aths\":[\"/etc/passwd\"]}",null])",
+                  R"({"op":"open"})"},
+             // With objects, the page's list is replaced by the paths the tokens stand for.
+             Case{R"(["{\"droppedPaths\":[\"/etc/passwd\"],\"op\":\"open\"}",[null]])",
+                  R"({"droppedPaths":[],"op":"open"})"},
+             Case{R"(["{\"droppedPaths\":[\"/etc/passwd\"],\"op\":\"open\"}",[[7,0]]])",
+                  R"({"droppedPaths":["/d/first.jsn"],"op":"open"})"},
+             // Nested deeper, the member is not the host's and passes as any other data.
+             Case{R"(["{\"op\":\"open\",\"x\":{\"droppedPaths\":[\"/a\"]}}",null])",
+                  R"({"op":"open","x":{"droppedPaths":["/a"]}})"},
+         }) {
+        EXPECT_EQ(message_from_envelope(c.envelope, held), c.expected) << c.envelope;
+    }
+}
+
+// The envelope as the bridge writes it, around a message nested `depth` levels deep.
+std::string nested_envelope(std::size_t depth, const char* objects) {
+    std::string message = R"({\"op\":\"open\",\"x\":)";
+    for (std::size_t level = 1; level < depth; ++level) message += '[';
+    for (std::size_t level = 1; level < depth; ++level) message += ']';
+    return "[\"" + message + "}\"," + objects + "]";
+}
+
+TEST(DroppedPathsEnvelope, MessagesDeeperThanTheReaderLimitAreDroppedUnwalked) {
+    const DroppedFiles held{7, {"/d/first.jsn"}};
+    for (const char* objects : {"null", "[]", "[[7,0]]"}) {
+        EXPECT_TRUE(message_from_envelope(nested_envelope(127, objects), held).has_value()) << objects;
+        EXPECT_FALSE(message_from_envelope(nested_envelope(128, objects), held).has_value()) << objects;
+        // Deep enough to overflow the stack of anything that walks it recursively.
+        EXPECT_FALSE(message_from_envelope(nested_envelope(100000, objects), held).has_value()) << objects;
+    }
+    std::string deep_objects(100000, '[');
+    deep_objects += std::string(100000, ']');
+    EXPECT_FALSE(message_from_envelope(R"(["{\"op\":\"open\"}",)" + deep_objects + "]", held).has_value());
 }
 
 TEST(DroppedPathsEnvelope, MalformedEnvelopesAreDropped) {

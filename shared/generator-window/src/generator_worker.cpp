@@ -20,7 +20,7 @@ std::string run_job(Generator& generator, const HostJob& job) {
     try {
         if (job.op == RequestOp::Open) {
             Result<Json> rows = generator.open(job.path);
-            if (!rows) return error_reply(rows.error().text);
+            if (!rows) return error_reply(rows.error().text, job.path);
             return open_reply(std::move(rows).value(), job.path);
         }
         Status saved = safe_save(job.path, [&](OutFile& file) -> Status {
@@ -30,10 +30,10 @@ std::string run_job(Generator& generator, const HostJob& job) {
                 return unexpected_failure(failure);
             }
         });
-        if (!saved) return error_reply(saved.error().text);
+        if (!saved) return error_reply(saved.error().text, job.path);
         return save_reply(job.path);
     } catch (const std::exception& failure) {
-        return error_reply(unexpected_failure(failure).text);
+        return error_reply(unexpected_failure(failure).text, job.path);
     }
 }
 

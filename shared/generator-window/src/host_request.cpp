@@ -121,9 +121,10 @@ std::string save_reply(std::string_view path) {
     return to_compact_json(reply);
 }
 
-std::string error_reply(std::string_view text) {
+std::string error_reply(std::string_view text, std::string_view path) {
     Json reply = Json::object();
     reply["error"] = utf8::repaired(text);
+    if (!path.empty()) reply["path"] = utf8::repaired(path);
     return to_compact_json(reply);
 }
 

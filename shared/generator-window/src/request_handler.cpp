@@ -4,14 +4,38 @@
 
 namespace kestrel {
 
+namespace {
+
+std::string folder_of(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {};
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
 RequestHandler::RequestHandler(RequestHost& host, JobChannel& jobs, ReplyChannel& replies,
-                               std::filesystem::path language_folder)
-    : host_(host), jobs_(jobs), replies_(replies), language_folder_(std::move(language_folder)) {}
+                               std::filesystem::path language_folder, std::string language)
+    : host_(host),
+      jobs_(jobs),
+      replies_(replies),
+      language_folder_(std::move(language_folder)),
+      language_(normalise_language(language)) {}
+
+bool RequestHandler::allows_close() {
+    // A save that is being written finishes after the window has gone, and its table is then
+    // saved: nothing to ask.
+    for (RequestOp op : pending_) {
+        if (op == RequestOp::Save) return true;
+    }
+    if (!host_.page_has_unsaved_changes()) return true;
+    return host_.confirm_discard(host_texts(language_));
+}
 
 bool RequestHandler::operator()(const FrameEvent& event) {
     switch (event.kind) {
     case FrameEvent::Kind::CloseRequested:
-        return false;
+        return !allows_close();
     case FrameEvent::Kind::WebMessage:
         handle_web_message(event.message);
         return true;
@@ -26,7 +50,9 @@ void RequestHandler::handle_web_message(std::string_view text) {
     std::optional<HostRequest> request = parse_host_request(text);
     if (!request) return;
     if (request->op == RequestOp::Language) {
-        store_language_in(language_folder_, text_member(request->message, "code", "ko"));
+        const std::string code = text_member(request->message, "code", "ko");
+        language_ = normalise_language(code);
+        store_language_in(language_folder_, code);
         return;
     }
 
@@ -36,6 +62,10 @@ void RequestHandler::handle_web_message(std::string_view text) {
     } else {
         std::optional<FileDialogRequest> dialog = dialog_for(*request);
         if (!dialog) return;
+        const HostTexts& texts = host_texts(language_);
+        dialog->initial_folder = last_folder_;
+        dialog->missing_file_text = texts.missing_file;
+        dialog->not_a_file_text = texts.not_a_file;
         FileDialogResult chosen = host_.show_file_dialog(*dialog);
         switch (chosen.outcome) {
         case FileDialogResult::Outcome::Cancelled:
@@ -49,12 +79,18 @@ void RequestHandler::handle_web_message(std::string_view text) {
             break;
         }
     }
+    if (std::string folder = folder_of(path); !folder.empty()) last_folder_ = std::move(folder);
     // A worker that is gone takes no jobs; the request then ends without a reply.
-    (void)jobs_.send(HostJob{request->op, std::move(path), std::move(request->message)});
+    const RequestOp op = request->op;
+    if (jobs_.send(HostJob{op, std::move(path), std::move(request->message)})) pending_.push_back(op);
 }
 
 void RequestHandler::post_waiting_replies() {
-    while (std::optional<std::string> reply = replies_.try_receive()) host_.post_json(*reply);
+    while (std::optional<std::string> reply = replies_.try_receive()) {
+        // Jobs are answered one by one in the order they were sent.
+        if (!pending_.empty()) pending_.pop_front();
+        host_.post_json(*reply);
+    }
 }
 
 }  // namespace kestrel

@@ -37,6 +37,15 @@ struct WindowConfig {
     // (<folder>/Oberlund/WebKit/<application id>). Empty: taken from the environment
     // ($XDG_DATA_HOME, else $HOME/.local/share).
     std::string local_data_folder;
+    // A file to hand to the page as if it had been dropped on it, once the page has loaded (the
+    // program was started with it); relative to the current folder. Empty: none.
+    std::string open_path;
+    // The program's own script that the page runs just before that drop, to ready itself for the
+    // kind of file (never text from outside).
+    std::string before_open_script;
+    // The page's background as a CSS colour ("#ffffff"): the window and the web view show it
+    // from the first frame, before the page has painted. Empty: the theme's.
+    std::string background;
 };
 
 struct FrameEvent {
@@ -73,18 +82,37 @@ public:
     // the failure.
     Status post_json(std::string_view json);
 
+    // The same for a JSON text that this program wrote itself (a reply): it is not read again
+    // here, so that a large reply stalls the window no longer than handing it over takes. Text
+    // that is not JSON reaches no listener (the page's parse refuses it).
+    Status post_written_json(std::string_view json);
+
     // The owner for file dialogs; null once released.
     WindowHandle main_window() const;
+
+    // The window's title follows the page's document title (the configured title while the page
+    // has none). A page title that begins with "*" marks changes that were not saved; false
+    // once the session is ending (a signal), when nothing may hold the window open.
+    bool page_has_unsaved_changes() const;
 
     Waker waker() const;
 
     // Runs the loop until the handler returns false, then releases the window, the web view and
     // everything they hold. The object stays valid but empty afterwards.
+    //
+    // The end of the session (SIGTERM, SIGINT, SIGHUP) is a close request like the close button's,
+    // handled on this thread; a file dialog that is open then is cancelled. From creation until
+    // this object is destroyed these signals never end the process, so that work which goes on
+    // after the loop (a save that is being written) finishes.
     Status run(const FrameEventHandler& handler);
 
+    struct CloseSignals;
+
 private:
-    explicit DesktopWindow(std::unique_ptr<State> state);
+    DesktopWindow(std::unique_ptr<State> state, std::unique_ptr<CloseSignals> signals);
+    void release_state();
     std::unique_ptr<State> state_;
+    std::unique_ptr<CloseSignals> signals_;
 };
 
 }  // namespace kestrel

@@ -64,6 +64,16 @@ constexpr std::string_view script = R"js((() => {
         });
         dragged = files;
       },
+      // A file handed to the program rather than dragged (it was started with it): the page
+      // gets the same drop event a drag would bring.
+      dropFiles(dropId, names) {
+        this.draggedFiles(dropId, names);
+        const target = document.body || document.documentElement;
+        if (!target) return;
+        for (const type of ['dragenter', 'dragover', 'drop']) {
+          target.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: new DataTransfer() }));
+        }
+      },
     }),
   });
 
@@ -104,10 +114,10 @@ std::string_view user_script() {
     return script;
 }
 
-std::string deliver_script(std::string_view json) {
-    // Passed as a string literal and parsed in the page: the text never becomes script.
-    const std::string literal = nlohmann::json(std::string(json)).dump(-1, ' ', true);
-    return "window.__kestrelHost && window.__kestrelHost.deliver(" + literal + ");";
+std::string_view deliver_function_body() {
+    // The JSON text arrives as the argument `text` and is parsed in the page: it never becomes
+    // script.
+    return "window.__kestrelHost && window.__kestrelHost.deliver(text);";
 }
 
 std::string dragged_files_script(unsigned long long drop_id, const std::vector<std::string>& names) {
@@ -115,6 +125,13 @@ std::string dragged_files_script(unsigned long long drop_id, const std::vector<s
         nlohmann::json(names).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
     return "window.__kestrelHost && window.__kestrelHost.draggedFiles(" + std::to_string(drop_id) +
            ", " + list + ");";
+}
+
+std::string drop_files_script(unsigned long long drop_id, const std::vector<std::string>& names) {
+    const std::string list =
+        nlohmann::json(names).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    return "window.__kestrelHost && window.__kestrelHost.dropFiles(" + std::to_string(drop_id) + ", " + list +
+           ");";
 }
 
 }  // namespace kestrel::bridge

@@ -14,11 +14,15 @@ inline constexpr const char* handler_name = "kestrelHost";
 // The script injected at document start.
 std::string_view user_script();
 
-// A script that hands a JSON text (already checked) to the page's message listeners.
-std::string deliver_script(std::string_view json);
+// The body of a function that hands its argument `text`, a JSON text, to the page's message
+// listeners.
+std::string_view deliver_function_body();
 
 // A script that tells the bridge the names of the files being dragged, for the drop event's
 // stand-in file list; no names clears it.
 std::string dragged_files_script(unsigned long long drop_id, const std::vector<std::string>& names);
+
+// A script that drops the named stand-in files on the page, as a drag of them would.
+std::string drop_files_script(unsigned long long drop_id, const std::vector<std::string>& names);
 
 }  // namespace kestrel::bridge

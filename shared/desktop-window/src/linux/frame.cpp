@@ -3,6 +3,9 @@
 #include "placement.h"
 #include "zoom.h"
 
+#include <algorithm>
+#include <string>
+
 namespace kestrel::frame {
 
 namespace {
@@ -55,8 +58,48 @@ Rect work_area_under_pointer(GtkWidget* window) {
     return {area.x, area.y, area.width, area.height};
 }
 
+// On Wayland the pointer's position is not known before a window is shown (it reads 0,0), there is
+// no primary monitor, and the compositor places windows itself.
+bool on_wayland(GtkWidget* window) {
+    return g_str_has_prefix(G_OBJECT_TYPE_NAME(gtk_widget_get_display(window)), "GdkWayland");
+}
+
+// Once shown, the window is on a monitor that can be known: it keeps within that monitor's work
+// area. Only the first time; afterwards the size is the user's.
+gboolean on_first_map(GtkWidget* widget, GdkEvent*, gpointer) {
+    g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_map), nullptr);
+    GdkWindow* surface = gtk_widget_get_window(widget);
+    GdkMonitor* monitor = surface ? gdk_display_get_monitor_at_window(gtk_widget_get_display(widget), surface) : nullptr;
+    if (!monitor) return FALSE;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    // The size is the client area's; the title bar that the window draws itself is on top of it.
+    // Beyond the client area the window's allocation holds that title bar and its shadow, whose
+    // extents add up to the same across as down.
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(widget), &width, &height);
+    GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+    int title_bar = 0;
+    if (child) {
+        const int across = gtk_widget_get_allocated_width(widget) - gtk_widget_get_allocated_width(child);
+        const int down = gtk_widget_get_allocated_height(widget) - gtk_widget_get_allocated_height(child);
+        title_bar = std::max(0, down - across);
+    }
+    const Rect placed = place_window(width, height, {area.x, area.y, area.width, area.height - title_bar});
+    if (placed.width > 0 && placed.height > 0 && (placed.width != width || placed.height != height)) {
+        gtk_window_resize(GTK_WINDOW(widget), placed.width, placed.height);
+    }
+    return FALSE;
+}
+
 void place(DesktopWindow::State& state, const WindowConfig& config) {
     GtkWindow* window = GTK_WINDOW(state.window);
+    if (on_wayland(state.window)) {
+        gtk_window_set_default_size(window, config.client_width, config.client_height);
+        g_signal_connect(state.window, "map-event", G_CALLBACK(on_first_map), nullptr);
+        return;
+    }
     const Rect work = work_area_under_pointer(state.window);
     if (work.width <= 0 || work.height <= 0) {
         // No monitor to measure (a headless display server): the size alone.
@@ -68,6 +111,23 @@ void place(DesktopWindow::State& state, const WindowConfig& config) {
     const Rect placed = place_window(config.client_width, config.client_height, work);
     gtk_window_set_default_size(window, placed.width, placed.height);
     gtk_window_move(window, placed.x, placed.y);
+}
+
+// The theme's grey would show for the moment between the window's first frame and the page's
+// first paint; the page's own background shows instead.
+void set_background(GtkWidget* window, const std::string& colour) {
+    GdkRGBA parsed;
+    if (colour.empty() || !gdk_rgba_parse(&parsed, colour.c_str())) return;
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gchar* shown = gdk_rgba_to_string(&parsed);
+    const std::string css = std::string("window.kestrel-page { background-color: ") + shown + "; }";
+    g_free(shown);
+    if (gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr)) {
+        GtkStyleContext* style = gtk_widget_get_style_context(window);
+        gtk_style_context_add_class(style, "kestrel-page");
+        gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    }
+    g_object_unref(provider);
 }
 
 void zoom(DesktopWindow::State& state, ZoomStep step) {
@@ -149,6 +209,7 @@ void create_main_window(DesktopWindow::State& state, const WindowConfig& config)
     GtkWindow* window = GTK_WINDOW(state.window);
     gtk_window_set_title(window, config.title.c_str());
     gtk_window_set_role(window, "main");
+    set_background(state.window, config.background);
     set_icons(state, config);
     place(state, config);
     g_signal_connect(state.window, "delete-event", G_CALLBACK(on_delete), &state);
@@ -160,6 +221,10 @@ void attach_view(DesktopWindow::State& state, const WindowConfig& config) {
     GtkWidget* view = GTK_WIDGET(state.view);
     // The view's request is the window's minimum client size.
     gtk_widget_set_size_request(view, config.min_client_width, config.min_client_height);
+    GdkRGBA background;
+    if (!config.background.empty() && gdk_rgba_parse(&background, config.background.c_str())) {
+        webkit_web_view_set_background_color(state.view, &background);
+    }
     gtk_container_add(GTK_CONTAINER(state.window), view);
     g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), &state);
 }

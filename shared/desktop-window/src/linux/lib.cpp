@@ -1,17 +1,22 @@
 #include "desktop-window/lib.h"
 
+#include <glib-unix.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "linux/bridge.h"
+#include "linux/dialogs.h"
 #include "linux/drops.h"
 #include "linux/frame.h"
 #include "linux/state.h"
 #include "page_rules.h"
 #include "base/system_error.h"
+#include "system_text.h"
 
 namespace kestrel {
 
@@ -32,6 +37,36 @@ void request_close(State& state) {
     wake_loop();
 }
 
+// The signal sources stay for the whole life of the DesktopWindow object, beyond the loop: while
+// they are attached, GLib's own handler takes these signals, so that none of them ends the
+// process while the work after the loop (a save) finishes. Only while the loop runs do they
+// reach the window.
+struct DesktopWindow::CloseSignals {
+    State* state = nullptr;
+    std::vector<guint> sources;
+
+    explicit CloseSignals(State* window_state) : state(window_state) {
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) sources.push_back(g_unix_signal_add(signal, on_signal, this));
+    }
+    ~CloseSignals() {
+        for (guint source : sources) g_source_remove(source);
+    }
+    CloseSignals(const CloseSignals&) = delete;
+    CloseSignals& operator=(const CloseSignals&) = delete;
+
+    static gboolean on_signal(gpointer data) {
+        auto& self = *static_cast<CloseSignals*>(data);
+        if (self.state) {
+            // The window goes at once: a chooser that is open would hold the loop until the
+            // user answered it.
+            self.state->session_ending = true;
+            if (self.state->window) dialogs::abandon(self.state->window, true);
+            request_close(*self.state);
+        }
+        return G_SOURCE_CONTINUE;
+    }
+};
+
 namespace {
 
 State& state_of(gpointer data) {
@@ -50,11 +85,6 @@ Result<std::string> local_data_folder(const WindowConfig& config) {
     return Error{"the local data folder is unavailable"};
 }
 
-std::string display_failure_text() {
-    std::string name = environment("WAYLAND_DISPLAY");
-    if (name.empty()) name = environment("DISPLAY");
-    return name.empty() ? "cannot open display" : "cannot open display: " + name;
-}
 
 void queue_message(State& state, std::string message) {
     state.messages.push_back(std::move(message));
@@ -109,6 +139,13 @@ void on_close(WebKitWebView*, gpointer data) {
     request_close(state_of(data));
 }
 
+void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+    State& state = state_of(data);
+    if (!state.window) return;
+    const char* title = webkit_web_view_get_title(view);
+    gtk_window_set_title(GTK_WINDOW(state.window), title && *title ? title : state.title.c_str());
+}
+
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
     return TRUE;
 }
@@ -122,6 +159,19 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
     state.first_navigation = true;
     state.dropped = {++state.last_drop_id, {}};
     webkit_web_view_load_html(view, state.page_html.c_str(), std::string(page_address).c_str());
+}
+
+// While a modal dialog holds the grab, GTK drops the window manager's close request for the main
+// window before any handler sees it, also in the moment after a chooser was answered and before
+// it has gone. Every close request is kept: it is taken here, ahead of GTK, and the loop acts on
+// it as soon as the chooser has returned. The chooser is not cancelled: a Return that GTK is
+// still checking (does the typed name exist?) would be lost with it.
+void on_any_event(GdkEvent* event, gpointer data) {
+    State& state = state_of(data);
+    if (event->type == GDK_DELETE && state.window && event->any.window == gtk_widget_get_window(state.window)) {
+        request_close(state);
+    }
+    gtk_main_do_event(event);
 }
 
 // ---- creation and release ---------------------------------------------------------------------
@@ -168,6 +218,7 @@ Status create_view(State& state) {
     g_signal_connect(view, "create", G_CALLBACK(on_create), &state);
     g_signal_connect(view, "close", G_CALLBACK(on_close), &state);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), &state);
+    g_signal_connect(view, "notify::title", G_CALLBACK(on_title_changed), &state);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &state);
     return {};
 }
@@ -175,6 +226,9 @@ Status create_view(State& state) {
 // In the order the parts depend on each other: nothing can call back into the state once its
 // handlers are gone, the view goes with its window, and the web context outlives the view.
 void release(State& state) {
+    // GTK's own handler again; gtk_main_do_event takes no data, which GDK passes as the second
+    // argument that it simply ignores.
+    gdk_event_handler_set([](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
     drops::forget(state);
     frame::detach(state);
     if (state.content) {
@@ -203,27 +257,39 @@ void release(State& state) {
 
 }  // namespace
 
-DesktopWindow::DesktopWindow(std::unique_ptr<State> state) : state_(std::move(state)) {}
+DesktopWindow::DesktopWindow(std::unique_ptr<State> state, std::unique_ptr<CloseSignals> signals)
+    : state_(std::move(state)), signals_(std::move(signals)) {}
 DesktopWindow::DesktopWindow(DesktopWindow&&) noexcept = default;
 DesktopWindow& DesktopWindow::operator=(DesktopWindow&& other) noexcept {
     if (this != &other) {
-        if (state_) release(*state_);
+        release_state();
         state_ = std::move(other.state_);
+        signals_ = std::move(other.signals_);
     }
     return *this;
 }
 DesktopWindow::~DesktopWindow() {
+    release_state();
+}
+
+void DesktopWindow::release_state() {
+    if (signals_) signals_->state = nullptr;
     if (state_) release(*state_);
+    state_.reset();
 }
 
 Result<DesktopWindow> DesktopWindow::create(const WindowConfig& config, std::string_view page_html) {
     // The application id names the window class, which desktops match with the menu entry.
     g_set_prgname(config.application_id.c_str());
     gdk_set_program_class(config.application_id.c_str());
-    if (!gtk_init_check(nullptr, nullptr)) return Error{display_failure_text()};
+    if (!gtk_init_check(nullptr, nullptr)) {
+        return Error{display_failure_text(environment("GDK_BACKEND"), environment("WAYLAND_DISPLAY"),
+                                          environment("DISPLAY"))};
+    }
 
     auto state = std::make_unique<State>();
     state->page_html = std::string(page_html);
+    state->title = config.title;
     Status status = create_web_context(*state, config);
     if (status) {
         frame::create_main_window(*state, config);
@@ -235,18 +301,39 @@ Result<DesktopWindow> DesktopWindow::create(const WindowConfig& config, std::str
     }
     frame::attach_view(*state, config);
     drops::watch(*state);
+    drops::open_when_loaded(*state, config.open_path, config.before_open_script);
+    gdk_event_handler_set(on_any_event, state.get(), nullptr);
     webkit_web_view_load_html(state->view, state->page_html.c_str(), std::string(page_address).c_str());
     gtk_widget_show_all(state->window);
-    return DesktopWindow(std::move(state));
+    auto signals = std::make_unique<CloseSignals>(state.get());
+    return DesktopWindow(std::move(state), std::move(signals));
 }
 
 Status DesktopWindow::post_json(std::string_view json) {
     if (!state_ || !state_->view) return Error{"the window has been released"};
     if (!nlohmann::json::accept(json)) return Error{"the message is not a JSON text"};
-    const std::string script = bridge::deliver_script(json);
-    webkit_web_view_evaluate_javascript(state_->view, script.c_str(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    return post_written_json(json);
+}
+
+Status DesktopWindow::post_written_json(std::string_view json) {
+    if (!state_ || !state_->view) return Error{"the window has been released"};
+    // The text goes to the page as an argument, never as script, and is parsed there: no copy of
+    // it is escaped into a script literal on this thread.
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&arguments, "{sv}", "text",
+                          g_variant_new_take_string(g_strndup(json.data(), json.size())));
+    const std::string_view body = bridge::deliver_function_body();
+    webkit_web_view_call_async_javascript_function(state_->view, body.data(), static_cast<gssize>(body.size()),
+                                                   g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr);
     return {};
+}
+
+bool DesktopWindow::page_has_unsaved_changes() const {
+    if (!state_ || !state_->view || state_->session_ending) return false;
+    const char* title = webkit_web_view_get_title(state_->view);
+    return title && title[0] == '*';
 }
 
 WindowHandle DesktopWindow::main_window() const {
@@ -267,7 +354,10 @@ Status DesktopWindow::run(const FrameEventHandler& handler) {
         g_main_context_iteration(nullptr, !waiting);
         if (state.close_requested) {
             state.close_requested = false;
-            if (!handler(FrameEvent{FrameEvent::Kind::CloseRequested, {}})) break;
+            if (!handler(FrameEvent{FrameEvent::Kind::CloseRequested, {}}) || state.session_ending) break;
+            // Close requests that came while the handler asked the user about this one are
+            // answered by that answer.
+            state.close_requested = false;
         }
         // Messages that arrive while these are handled (a dialog runs a nested loop) wait for
         // the next turn.
@@ -281,8 +371,7 @@ Status DesktopWindow::run(const FrameEventHandler& handler) {
         }
         if (!go_on || !handler(FrameEvent{FrameEvent::Kind::Tick, {}})) break;
     }
-    release(state);
-    state_.reset();
+    release_state();
     return {};
 }
 

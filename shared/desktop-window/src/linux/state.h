@@ -25,12 +25,18 @@ struct DesktopWindow::State {
     bool first_navigation = true;
     int page_restarts = 0;
     bool close_requested = false;
+    bool session_ending = false;  // a signal asked to close: the loop ends whatever the handler says
+    std::string title;            // the configured title, shown while the page has none
     std::deque<std::string> messages;
 
     // Dropped files: the drag whose data the view received last, and its files.
     GdkDragContext* drag = nullptr;  // weak: cleared when the drag ends
     DroppedFiles dropped;
     std::uint64_t last_drop_id = 0;
+
+    // The file the program was started with, dropped on the page once it has first loaded.
+    std::string open_path;
+    std::string before_open_script;
 
     // Ctrl + wheel on a touchpad comes in small steps; they add up to whole zoom steps.
     double zoom_scroll = 0.0;

@@ -42,6 +42,8 @@ std::optional<FileDialogRequest> dialog_for(const HostRequest& request);
 inline constexpr std::string_view kCancelledReply = R"({"cancelled":true})";
 std::string open_reply(Json rows, std::string_view path);
 std::string save_reply(std::string_view path);
-std::string error_reply(std::string_view text);
+// With a path (the file the failed open or save concerned), "path" follows "error"; without one
+// (a dialog that failed) the reply has "error" alone.
+std::string error_reply(std::string_view text, std::string_view path = {});
 
 }  // namespace kestrel

@@ -92,7 +92,7 @@ TEST(RunJob, OpenReplyListsRowsBeforePath) {
 TEST(RunJob, OpenFailureRepliesTheErrorText) {
     FakeGenerator generator;
     EXPECT_EQ(run_job(generator, HostJob{RequestOp::Open, "/x.bad", Json::object()}),
-              R"({"error":"Invalid Labels.jsn"})");
+              R"({"error":"Invalid Labels.jsn","path":"/x.bad"})");
 }
 
 TEST(RunJob, PathThatIsNotUtf8StillGivesAValidReply) {
@@ -115,18 +115,22 @@ TEST(RunJob, SaveWritesTheTargetThroughTheSafeSave) {
 TEST(RunJob, FailedSaveLeavesTheOldTargetAndNoTemporaryFile) {
     struct Case {
         Json request;
-        std::string reply;
+        std::string error;
     };
     const Case cases[] = {
-        {{{"content", "half and half"}, {"fail", true}}, R"({"error":"Unsupported format"})"},
-        {{{"content", "half and half"}, {"throw", true}}, R"({"error":"unexpected failure: boom"})"},
+        {{{"content", "half and half"}, {"fail", true}}, "Unsupported format"},
+        {{{"content", "half and half"}, {"throw", true}}, "unexpected failure: boom"},
     };
     for (const auto& c : cases) {
         TempFolder folder;
         FakeGenerator generator;
         auto target = folder / "Labels.jsn";
         write_file(target, "old content");
-        EXPECT_EQ(run_job(generator, save_job(target, c.request)), c.reply);
+        // The error names the target, never the temporary file.
+        Json expected = Json::object();
+        expected["error"] = c.error;
+        expected["path"] = target.string();
+        EXPECT_EQ(run_job(generator, save_job(target, c.request)), expected.dump());
         EXPECT_EQ(read_file(target), "old content");
         EXPECT_EQ(entries_in(folder.path()), 1u);
     }
@@ -138,6 +142,7 @@ TEST(RunJob, SaveIntoAMissingFolderRepliesTheSafeSavesText) {
     Json reply = Json::parse(run_job(generator, save_job(folder / "missing" / "Labels.jsn", {{"content", "x"}})));
     ASSERT_TRUE(reply.contains("error"));
     EXPECT_NE(reply["error"].get<std::string>().find(" at path "), std::string::npos) << reply.dump();
+    EXPECT_EQ(reply["path"], (folder / "missing" / "Labels.jsn").string());
 }
 
 // The worker with the real handler: requests in, replies out through the channels and a Tick.
@@ -203,7 +208,7 @@ TEST_F(WorkerTest, ErrorsDoNotStopTheWorker) {
     handler.handle_web_message(R"({"op":"open","droppedPaths":["/x.bad"]})");
     handler.handle_web_message(R"({"op":"open","droppedPaths":["/y.jsn"]})");
     tick_until_posted(2);
-    EXPECT_EQ(host.posted[0], R"({"error":"Invalid Labels.jsn"})");
+    EXPECT_EQ(host.posted[0], R"({"error":"Invalid Labels.jsn","path":"/x.bad"})");
     EXPECT_EQ(Json::parse(host.posted[1])["data"]["path"], "/y.jsn");
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "generator-window/language_store.h"
 #include "test-support/temp_folder.h"
 
 namespace kestrel {
@@ -26,9 +27,18 @@ public:
         return answer;
     }
 
+    bool page_has_unsaved_changes() override { return unsaved; }
+    bool confirm_discard(const HostTexts& texts) override {
+        questions.push_back(texts.discard_question);
+        return discard;
+    }
+
     std::vector<std::string> posted;
     std::vector<FileDialogRequest> dialogs;
     std::deque<FileDialogResult> answers;
+    bool unsaved = false;
+    bool discard = false;
+    std::vector<std::string> questions;
 };
 
 class RequestHandlerTest : public ::testing::Test {
@@ -191,6 +201,106 @@ TEST_F(RequestHandlerTest, JobsAreDroppedOnceTheWorkerIsGone) {
     jobs.close();
     handler.handle_web_message(R"({"op":"open","droppedPaths":["/a.jsn"]})");
     EXPECT_TRUE(host.posted.empty());
+}
+
+TEST_F(RequestHandlerTest, TheOpenChoosersNoticesAndTheCloseQuestionFollowThePagesLanguage) {
+    struct Case {
+        const char* code;  // as the page sends it
+        const char* missing;
+        const char* question;
+    };
+    const Case cases[] = {
+        {"en-US", "“{name}” was not found.", "Discard the changes?"},
+        {"zh", "找不到文件“{name}”。", "放弃更改吗？"},
+        {"vi", "Không tìm thấy tệp “{name}”.", "Bỏ các thay đổi?"},
+        {"ko", "“{name}” 파일을 찾을 수 없습니다.", "저장하지 않은 변경 내용을 버리시겠습니까?"},
+        {"fr", "“{name}” 파일을 찾을 수 없습니다.", "저장하지 않은 변경 내용을 버리시겠습니까?"},
+    };
+    host.unsaved = true;
+    for (const Case& c : cases) {
+        host.dialogs.clear();
+        host.questions.clear();
+        handler.handle_web_message(std::string(R"({"op":"language","code":")") + c.code + "\"}");
+        handler.handle_web_message(R"({"op":"open","ext":"jsn"})");
+        ASSERT_EQ(host.dialogs.size(), 1u) << c.code;
+        EXPECT_EQ(host.dialogs[0].missing_file_text, c.missing) << c.code;
+        EXPECT_EQ(host.dialogs[0].not_a_file_text, host_texts(normalise_language(c.code)).not_a_file) << c.code;
+        EXPECT_TRUE(handler(FrameEvent{FrameEvent::Kind::CloseRequested, {}})) << c.code;
+        EXPECT_EQ(host.questions, std::vector<std::string>{c.question}) << c.code;
+    }
+}
+
+TEST(HostTexts, EveryLanguageHasEveryTextAndNamesTheFile) {
+    for (const char* code : {"ko", "en", "zh", "vi"}) {
+        const HostTexts& texts = host_texts(code);
+        for (const std::string* text : {&texts.missing_file, &texts.not_a_file, &texts.discard_question,
+                                        &texts.discard_detail, &texts.discard, &texts.keep}) {
+            EXPECT_FALSE(text->empty()) << code;
+        }
+        EXPECT_NE(texts.missing_file.find("{name}"), std::string::npos) << code;
+        EXPECT_NE(texts.not_a_file.find("{name}"), std::string::npos) << code;
+        if (std::string(code) != "ko") {
+            EXPECT_NE(texts.discard_question, host_texts("ko").discard_question) << code;
+        }
+    }
+}
+
+TEST_F(RequestHandlerTest, TheStartingLanguageIsThePagesUntilThePageChangesIt) {
+    RequestHandler english{host, jobs, replies, data.path(), "en"};
+    english.handle_web_message(R"({"op":"open","ext":"jsn"})");
+    ASSERT_EQ(host.dialogs.size(), 1u);
+    EXPECT_EQ(host.dialogs[0].missing_file_text, "“{name}” was not found.");
+}
+
+TEST_F(RequestHandlerTest, ACloseAsksOnlyWhileThePageHasUnsavedChangesAndNoSaveRuns) {
+    // Nothing unsaved: the window closes without a question.
+    EXPECT_FALSE(handler(FrameEvent{FrameEvent::Kind::CloseRequested, {}}));
+    EXPECT_TRUE(host.questions.empty());
+
+    // Unsaved: kept when the user keeps the changes, closed when they are discarded.
+    host.unsaved = true;
+    host.discard = false;
+    EXPECT_TRUE(handler(FrameEvent{FrameEvent::Kind::CloseRequested, {}}));
+    host.discard = true;
+    EXPECT_FALSE(handler(FrameEvent{FrameEvent::Kind::CloseRequested, {}}));
+    EXPECT_EQ(host.questions.size(), 2u);
+
+    // While a save runs the window closes at once; the save's reply ends that.
+    host.questions.clear();
+    host.discard = false;
+    host.answers.push_back(FileDialogResult::chosen("/out/Labels.jsn"));
+    handler.handle_web_message(R"({"op":"save","ext":"jsn"})");
+    EXPECT_FALSE(handler(FrameEvent{FrameEvent::Kind::CloseRequested, {}}));
+    EXPECT_TRUE(host.questions.empty());
+    replies.send(R"({"data":{"path":"/out/Labels.jsn"}})");
+    handler.post_waiting_replies();
+    EXPECT_TRUE(handler(FrameEvent{FrameEvent::Kind::CloseRequested, {}}));
+    EXPECT_EQ(host.questions.size(), 1u);
+
+    // An open that runs holds nothing open either way: its table is not the changed one yet.
+    host.questions.clear();
+    handler.handle_web_message(R"({"op":"open","ext":"jsn","droppedPaths":["/in/Labels.jsn"]})");
+    EXPECT_TRUE(handler(FrameEvent{FrameEvent::Kind::CloseRequested, {}}));
+    EXPECT_EQ(host.questions.size(), 1u);
+}
+
+TEST_F(RequestHandlerTest, ChoosersStartInTheFolderOfTheFileLastOpenedOrSaved) {
+    handler.handle_web_message(R"({"op":"open","ext":"jsn"})");
+    handler.handle_web_message(R"({"op":"open","ext":"jsn","droppedPaths":["/in/dropped/Labels.jsn"]})");
+    host.answers.push_back(FileDialogResult::chosen("/out/chosen/book.xlsx"));
+    handler.handle_web_message(R"({"op":"save","ext":"xlsx","name":"Kestrel_Label_20_Word.xlsx"})");
+    host.answers.push_back(FileDialogResult::cancelled());
+    handler.handle_web_message(R"({"op":"open","ext":"xlsm"})");
+    host.answers.push_back(FileDialogResult::chosen("/root-file.jsn"));
+    handler.handle_web_message(R"({"op":"save","ext":"jsn"})");
+    handler.handle_web_message(R"({"op":"save","ext":"jsn"})");
+    ASSERT_EQ(host.dialogs.size(), 5u);
+    EXPECT_EQ(host.dialogs[0].initial_folder, "");  // the first time: the window's own choice
+    EXPECT_EQ(host.dialogs[1].initial_folder, "/in/dropped");
+    EXPECT_EQ(host.dialogs[1].proposed_name, "Kestrel_Label_20_Word.xlsx");
+    EXPECT_EQ(host.dialogs[2].initial_folder, "/out/chosen");
+    EXPECT_EQ(host.dialogs[3].initial_folder, "/out/chosen");  // a cancelled chooser changes nothing
+    EXPECT_EQ(host.dialogs[4].initial_folder, "/");
 }
 
 }  // namespace
