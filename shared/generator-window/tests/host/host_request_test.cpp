@@ -8,6 +8,9 @@ namespace {
 TEST(Replies, HaveTheirExactShapes) {
     EXPECT_EQ(kCancelledReply, R"({"cancelled":true})");
     EXPECT_EQ(save_reply("/home/u/My \"labels\"\\x.jsn"), R"({"data":{"path":"/home/u/My \"labels\"\\x.jsn"}})");
+    EXPECT_EQ(save_reply("/a.xlsx", 0, {"Ad"}), R"({"data":{"path":"/a.xlsx"}})");
+    EXPECT_EQ(save_reply("/a.xlsx", 3, {"InputBit", "Da"}),
+              R"({"data":{"path":"/a.xlsx","unplaced":3,"unplacedKinds":["InputBit","Da"]}})");
     EXPECT_EQ(error_reply("Invalid Labels.jsn"), R"({"error":"Invalid Labels.jsn"})");
     EXPECT_EQ(open_reply(Json::array(), "/a.jsn"), R"({"data":{"rows":[],"path":"/a.jsn"}})");
     // Rows pass through untouched, members the host does not know included, in their order.

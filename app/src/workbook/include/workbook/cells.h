@@ -20,6 +20,9 @@ namespace kestrel::workbook {
 // The largest sheet a spreadsheet application knows: XFD1048576.
 inline constexpr std::uint32_t kMaxRow = 1048576;
 inline constexpr std::uint32_t kMaxColumn = 16384;
+// The longest text a spreadsheet cell holds, in UTF-16 code units as spreadsheet applications
+// count them. The writer refuses longer texts; the package limits of the reader cover the rest.
+inline constexpr std::size_t kMaxCellTextUnits = 32767;
 
 // Column and row, both from 1 (column 5 is E).
 struct CellRef {
