@@ -334,10 +334,21 @@ Status parse_xml_in_place(std::string_view part_name, std::string& bytes, pugi::
 }
 
 namespace {
+// pugixml writes a carriage return in text as it is, and every XML reader turns a raw CR (and
+// CR LF) into LF. The character reference keeps it: parsed documents hold no raw CR of their own
+// (parsing normalised them), so every CR here is one that a changed text carries.
 struct StringWriter : pugi::xml_writer {
     std::string& out;
     explicit StringWriter(std::string& target) : out(target) {}
-    void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
+    void write(const void* data, std::size_t size) override {
+        std::string_view text(static_cast<const char*>(data), size);
+        for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r')) {
+            out.append(text.substr(0, cr));
+            out.append("&#13;");
+            text.remove_prefix(cr + 1);
+        }
+        out.append(text);
+    }
 };
 }  // namespace
 

@@ -110,7 +110,7 @@ TEST(PackageCellValues, EscapesDecodeAndEncodeBack) {
     for (const std::string text : {"line\r\nbreak", "_x0041_ literal", "bell\x07", "tab\tand\nnewline", "\xEF\xBF\xBE"}) {
         EXPECT_EQ(decode_escapes(encode_escapes(text)), text);
     }
-    EXPECT_EQ(encode_escapes("a\r\nb"), "a_x000D_\nb");
+    EXPECT_EQ(encode_escapes("a\r\nb\x01"), "a\r\nb_x0001_");
 }
 
 TEST(PackageRelationships, TargetsResolveAgainstTheirSource) {

@@ -75,7 +75,7 @@ std::optional<std::uint32_t> cell_number(const CellValue& value);
 // an escape of a lone surrogate stays as written.
 std::string decode_escapes(std::string_view text);
 // The inverse for writing: characters XML 1.0 cannot carry, and a literal "_x" that would read as
-// an escape, written as _xHHHH_.
+// an escape, written as _xHHHH_. A CR stays: the XML printing writes it as &#13;.
 std::string encode_escapes(std::string_view text);
 
 // Error codes accepted in error cells ("#N/A", "#DIV/0!", ...).
