@@ -1,12 +1,15 @@
 #include "workbook/package.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <variant>
 
 #include <zip.h>
 
@@ -287,6 +290,100 @@ Result<std::string> Package::serialize() const {
 
 namespace {
 
+// Bytes that need a look before parsing: controls other than tab, LF and CR, and '&'.
+constexpr auto kNeedsLook = [] {
+    std::array<bool, 256> table{};
+    for (int b = 0; b < 0x20; ++b) table[b] = b != '\t' && b != '\n' && b != '\r';
+    table['&'] = true;
+    return table;
+}();
+
+// Whether text[at] lies inside a comment, a CDATA section or a processing instruction, where
+// '&' is an ordinary character. Only asked about a '&' that starts no reference, so rarely.
+bool in_literal_section(std::string_view text, std::size_t at) {
+    std::size_t pos = 0;
+    while ((pos = text.find('<', pos)) != std::string_view::npos && pos < at) {
+        std::string_view close;
+        if (text.compare(pos, 4, "<!--") == 0) {
+            close = "-->";
+        } else if (text.compare(pos, 9, "<![CDATA[") == 0) {
+            close = "]]>";
+        } else if (text.compare(pos, 2, "<?") == 0) {
+            close = "?>";
+        } else {
+            ++pos;
+            continue;
+        }
+        const std::size_t end = text.find(close, pos + 2);
+        if (end == std::string_view::npos || end + close.size() > at) return true;
+        pos = end + close.size();
+    }
+    return false;
+}
+
+// The length of the reference at text[at] ('&'), or the reason it is none. pugixml would take a
+// character reference to U+0000 as the end of the text, keep an undefined entity as literal text
+// and accept a bare '&'; none of them is XML. References to surrogates and beyond U+10FFFF are
+// left to the UTF-8 check that follows parsing.
+std::variant<std::size_t, const char*> reference_at(std::string_view text, std::size_t at) {
+    std::string_view rest = text.substr(at + 1);
+    for (std::string_view name : {"lt;", "gt;", "amp;", "quot;", "apos;"}) {
+        if (rest.starts_with(name)) return name.size() + 1;
+    }
+    if (rest.starts_with('#')) {
+        const bool hex = rest.size() > 1 && rest[1] == 'x';
+        std::size_t pos = hex ? 2 : 1;
+        std::uint64_t value = 0;
+        const std::size_t first_digit = pos;
+        for (; pos < rest.size() && pos < first_digit + 12; ++pos) {
+            const char c = rest[pos];
+            int digit = -1;
+            if (c >= '0' && c <= '9') digit = c - '0';
+            else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+            if (digit < 0) break;
+            value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
+        }
+        if (pos == first_digit || pos >= rest.size() || rest[pos] != ';') return "a malformed character reference";
+        if (value < 0x20 && value != 0x9 && value != 0xA && value != 0xD) {
+            return "a reference to a character XML cannot carry";
+        }
+        return pos + 2;
+    }
+    std::size_t pos = 0;
+    while (pos < rest.size() && pos < 64 &&
+           (std::isalnum(static_cast<unsigned char>(rest[pos])) || rest[pos] == '_' || rest[pos] == '-' ||
+            rest[pos] == '.' || rest[pos] == ':' || static_cast<unsigned char>(rest[pos]) >= 0x80)) {
+        ++pos;
+    }
+    if (pos > 0 && pos < rest.size() && rest[pos] == ';') return "an undefined entity";
+    return "a bare '&'";
+}
+
+// Characters and references that make a part ill-formed XML although pugixml would take them.
+Status check_xml_characters(std::string_view part_name, std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    const auto failure = [&](const char* what, std::size_t at) {
+        return Error{"XmlError: " + std::string(part_name) + " is not well-formed XML (" + what + " at offset " +
+                     std::to_string(at) + ")"};
+    };
+    std::size_t i = 0;
+    while (true) {
+        while (i < size && !kNeedsLook[bytes[i]]) ++i;
+        if (i >= size) return {};
+        if (bytes[i] != '&') return failure("a control character", i);
+        auto reference = reference_at(text, i);
+        if (std::holds_alternative<std::size_t>(reference)) {
+            i += std::get<std::size_t>(reference);
+        } else if (in_literal_section(text, i)) {
+            ++i;
+        } else {
+            return failure(std::get<const char*>(reference), i);
+        }
+    }
+}
+
 // The checks before parsing; on success, text is the part without its byte order mark.
 Status check_xml_text(std::string_view part_name, std::string_view& text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
@@ -299,7 +396,7 @@ Status check_xml_text(std::string_view part_name, std::string_view& text) {
     if (text.find("<!DOCTYPE") != std::string_view::npos) {
         return Error{"XmlError: " + std::string(part_name) + " declares a document type, which no workbook part does"};
     }
-    return {};
+    return check_xml_characters(part_name, text);
 }
 
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_declaration;
