@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/system_error.h"
 #include "generator-window/safe_save.h"
 #include "main/label_model.h"
 #include "handlers/generator.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <string>
 
-#include "workbook/utf8.h"
+#include "base/utf8.h"
 
 namespace kestrel::writer {
 
@@ -29,9 +29,9 @@ std::string pattern_text() {
         white_space += hex;
     };
     for (char32_t c = 0; c <= 0x10FFFF; ++c) {
-        if (!workbook::utf8::is_white_space(c)) continue;
+        if (!utf8::is_white_space(c)) continue;
         char32_t last = c;
-        while (last < 0x10FFFF && workbook::utf8::is_white_space(last + 1)) ++last;
+        while (last < 0x10FFFF && utf8::is_white_space(last + 1)) ++last;
         add(c);
         if (last != c) {
             white_space += '-';

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "test-support/case_name.h"
-#include "workbook/utf8.h"
 #include "workbook/writer_double_word.h"
 #include "workbook/writer_plan.h"
 #include "workbook/writer_rows.h"
@@ -207,9 +207,9 @@ TEST(DoubleWordPattern, WhiteSpaceIsTheReadersWhiteSpace) {
     for (char32_t c = 1; c < 0x10000; ++c) {
         if ((c >= 0xD800 && c <= 0xDFFF) || c == '-' || c == '_') continue;
         std::string text = "2";
-        workbook::utf8::append(text, c);
+        utf8::append(text, c);
         text += "words";
-        ASSERT_EQ(mentions_double_word(text), workbook::utf8::is_white_space(c)) << "U+" << std::hex << +c;
+        ASSERT_EQ(mentions_double_word(text), utf8::is_white_space(c)) << "U+" << std::hex << +c;
     }
 }
 
