@@ -293,8 +293,8 @@ namespace {
 // Bytes that need a look before parsing: controls other than tab, LF and CR, and '&'.
 constexpr auto kNeedsLook = [] {
     std::array<bool, 256> table{};
-    for (int b = 0; b < 0x20; ++b) table[b] = b != '\t' && b != '\n' && b != '\r';
-    table['&'] = true;
+    for (std::size_t b = 0; b < 0x20; ++b) table[b] = b != '\t' && b != '\n' && b != '\r';
+    table[static_cast<std::size_t>('&')] = true;
     return table;
 }();
 

@@ -70,7 +70,7 @@ struct Placement {
             if (too_long || write.text.size() <= workbook::kMaxCellTextUnits) continue;
             std::size_t units = 0;
             for (std::size_t pos = 0; pos < write.text.size();) {
-                units += utf8::next(write.text, pos) >= 0x10000 ? 2 : 1;
+                units += utf8::next(write.text, pos) >= 0x10000 ? 2u : 1u;
             }
             if (units > workbook::kMaxCellTextUnits) too_long = too_long_text(*write.source, units);
         }
@@ -255,7 +255,7 @@ UnplacedCounts unplaced_rows(const writer::LabelGroups& groups, const Placement&
     UnplacedCounts counts;
     for (const auto& [kind, group] : groups.by_kind) {
         std::uint64_t left = 0;
-        for (const auto& [index, row] : group) left += placement.placed.count(row) == 0 ? 1 : 0;
+        for (const auto& [index, row] : group) left += placement.placed.count(row) == 0 ? 1u : 0u;
         if (left > 0) counts[kind] = left;
     }
     return counts;
