@@ -18,6 +18,7 @@
 #include "base/out_file.h"
 #include "base/system_error.h"
 #include "base/utf8.h"
+#include "zip_write.h"
 
 namespace kestrel::workbook {
 
@@ -218,71 +219,57 @@ Status Package::add_part(std::string_view name, std::string bytes, std::string_v
 }
 
 Result<std::string> Package::serialize() const {
-    zip_error_t error;
-    zip_error_init(&error);
-    // Write into a buffer source that libzip allocates itself (it frees a caller's buffer on write).
-    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!target) {
-        std::string text = libzip_text(&error);
-        zip_error_fini(&error);
-        return zip_failure("cannot create the package: " + text);
-    }
-    zip_source_keep(target);
-    struct SourceReleaser {
-        zip_source_t* source;
-        ~SourceReleaser() { zip_source_free(source); }
-    } release_target{target};
-
-    zip_t* out = zip_open_from_source(target, ZIP_TRUNCATE, &error);
-    if (!out) {
-        std::string text = libzip_text(&error);
-        zip_error_fini(&error);
-        return zip_failure("cannot create the package: " + text);
-    }
-    zip_error_fini(&error);
-    const auto fail = [&](std::string what) {
-        std::string text = what + ": " + zip_strerror(out);
-        zip_discard(out);
-        return zip_failure(std::move(text));
+    // What the reader refuses, the writer does not make: every part and the whole package stay
+    // within the limits that this package was loaded with (the reader's defaults for a template).
+    std::uint64_t total = 0;
+    const auto too_large = [&](const std::string& name) {
+        return zip_failure("the written " + name + " would be larger than " + mib(limits_.max_part_bytes) +
+                           ", more than a workbook may hold to be read again");
     };
-
+    std::vector<ZipMember> members;
+    members.reserve(names_.size());
+    std::vector<std::string> copies(names_.size());
+    const auto archived = static_cast<std::size_t>(zip_get_num_entries(archive_->zip, 0));
     for (std::size_t i = 0; i < names_.size(); ++i) {
         const std::string& name = names_[i];
-        zip_source_t* part = nullptr;
+        ZipMember member;
+        member.name = name;
         if (auto it = changed_.find(name); it != changed_.end()) {
-            // The changed bytes live in this Package until zip_close below; freep 0 keeps them ours.
-            part = zip_source_buffer(out, it->second.data(), it->second.size(), 0);
-        } else if (i < static_cast<std::size_t>(zip_get_num_entries(archive_->zip, 0))) {
-            part = zip_source_zip(out, archive_->zip, i, ZIP_FL_COMPRESSED, 0, -1);
+            member.bytes = it->second;
+            if (member.bytes.size() > limits_.max_part_bytes) return too_large(name);
+            total += member.bytes.size();
+        } else if (i < archived) {
+            // Copied as stored, without inflating it again.
+            zip_stat_t info;
+            zip_stat_init(&info);
+            const zip_uint64_t index = static_cast<zip_uint64_t>(i);
+            if (zip_stat_index(archive_->zip, index, 0, &info) != 0 || !(info.valid & ZIP_STAT_COMP_SIZE) ||
+                !(info.valid & ZIP_STAT_SIZE) || !(info.valid & ZIP_STAT_CRC) || !(info.valid & ZIP_STAT_COMP_METHOD)) {
+                return zip_failure("cannot copy " + name);
+            }
+            zip_file_t* file = zip_fopen_index(archive_->zip, index, ZIP_FL_COMPRESSED);
+            if (!file) return zip_failure("cannot copy " + name + ": " + zip_strerror(archive_->zip));
+            std::string& raw = copies[i];
+            raw.resize(static_cast<std::size_t>(info.comp_size));
+            const zip_int64_t got = raw.empty() ? 0 : zip_fread(file, raw.data(), raw.size());
+            zip_fclose(file);
+            if (got < 0 || static_cast<std::uint64_t>(got) != info.comp_size) return zip_failure("cannot copy " + name);
+            member.copied = true;
+            member.bytes = raw;
+            member.method = info.comp_method;
+            member.crc = info.crc;
+            member.size = info.size;
+            total += info.size;
+        } else {
+            return zip_failure("cannot copy " + name);
         }
-        if (!part) return fail("cannot copy " + name);
-        const zip_int64_t added = zip_file_add(out, name.c_str(), part, ZIP_FL_ENC_UTF_8);
-        if (added < 0) {
-            zip_source_free(part);
-            return fail("cannot add " + name);
-        }
-        // libzip deflates at level 9 by default, several times slower than level 2 on sheet XML
-        // for a tenth more bytes.
-        if (changed_.count(name) != 0 && zip_set_file_compression(out, static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE, 2) != 0) {
-            return fail("cannot compress " + name);
-        }
+        members.push_back(std::move(member));
     }
-    if (zip_close(out) != 0) return fail("cannot write the package");
-
-    if (zip_source_open(target) != 0) return zip_failure("cannot read the written package");
-    std::string bytes;
-    char chunk[1 << 16];
-    for (;;) {
-        const zip_int64_t got = zip_source_read(target, chunk, sizeof chunk);
-        if (got < 0) {
-            zip_source_close(target);
-            return zip_failure("cannot read the written package");
-        }
-        if (got == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(got));
+    if (total > limits_.max_total_bytes) {
+        return zip_failure("the written package would inflate to more than " + mib(limits_.max_total_bytes) +
+                           ", more than a workbook may hold to be read again");
     }
-    zip_source_close(target);
-    return bytes;
+    return write_zip(members, RatioLimit{limits_.ratio_grace_bytes, limits_.max_inflate_ratio});
 }
 
 // ---------------------------------------------------------------------------------------------
