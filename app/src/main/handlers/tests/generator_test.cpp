@@ -175,5 +175,25 @@ TEST_F(GeneratorTest, WorkbookSaveRefusesTextsLongerThanACellHolds) {
     }
 }
 
+// Hundreds of cells at the cell limit make a sheet that deflates far beyond what the reader takes
+// from an honest workbook; the save still reads back.
+TEST_F(GeneratorTest, WorkbookOfLongTextsReadsBack) {
+    Json rows = Json::array();
+    const std::string desc(32767, 'a');
+    for (int i = 0; i < 700; ++i) rows.push_back({{"kind", "InputBit"}, {"index", i}, {"label", "b"}, {"desc", desc}});
+    std::string path = (dir_ / "long.xlsx").string();
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+    OutFile file{fd};
+    SaveReport report;
+    Status saved = save_labels(file, Json{{"ext", "xlsx"}, {"rows", rows}}, &report);
+    ::close(fd);
+    ASSERT_TRUE(saved.ok()) << saved.error().text;
+    Result<Json> back = open_labels(path);
+    ASSERT_TRUE(back.ok()) << back.error().text;
+    ASSERT_GT(back.value().size(), 256u);
+    EXPECT_EQ(back.value().size(), 700u - report.unplaced);
+    EXPECT_EQ(back.value()[255]["desc"], desc);
+}
+
 }  // namespace
 }  // namespace kestrel
