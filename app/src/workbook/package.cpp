@@ -5,12 +5,14 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
 #include <variant>
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include "base/ascii.h"
@@ -135,6 +137,40 @@ std::optional<std::uint64_t> Package::declared_size(std::string_view name) const
     return info.size;
 }
 
+namespace {
+
+// A deflated part inflated in one step into a buffer of exactly its declared size.
+Result<std::string> inflate_whole(zip_t* zip, zip_uint64_t index, const zip_stat_t& info, std::string_view part) {
+    const std::string name(part);
+    const auto damaged = [&](std::string why) { return zip_failure(name + " is damaged (" + why + ")"); };
+    zip_file_t* file = zip_fopen_index(zip, index, ZIP_FL_COMPRESSED);
+    if (!file) return zip_failure(name + ": " + zip_strerror(zip));
+    std::string raw(static_cast<std::size_t>(info.comp_size), '\0');
+    const zip_int64_t got = raw.empty() ? 0 : zip_fread(file, raw.data(), raw.size());
+    zip_fclose(file);
+    if (got < 0 || static_cast<std::uint64_t>(got) != info.comp_size) return damaged("its compressed data end early");
+
+    std::string bytes;
+    // One byte more, so that parse_xml_in_place can end the text in a NUL without moving it.
+    bytes.reserve(static_cast<std::size_t>(info.size) + 1);
+    bytes.resize(static_cast<std::size_t>(info.size));
+    struct DecompressorDeleter {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(libdeflate_alloc_decompressor());
+    if (!inflater) return damaged("no memory to inflate it");
+    std::size_t produced = 0;
+    const libdeflate_result result =
+        libdeflate_deflate_decompress(inflater.get(), raw.data(), raw.size(), bytes.data(), bytes.size(), &produced);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE) return damaged("it inflates to more than its declared size");
+    if (result != LIBDEFLATE_SUCCESS) return damaged("invalid compressed data");
+    if (produced != bytes.size()) return damaged("it inflates to less than its declared size");
+    if (libdeflate_crc32(0, bytes.data(), bytes.size()) != info.crc) return damaged("CRC error");
+    return bytes;
+}
+
+}  // namespace
+
 Result<std::string> Package::read_part(std::string_view name) const {
     if (auto it = changed_.find(name); it != changed_.end()) return it->second;
     const auto index = archive_->find(name);
@@ -150,6 +186,23 @@ Result<std::string> Package::read_part(std::string_view name) const {
     };
     if ((info.valid & ZIP_STAT_SIZE) && info.size > limits_.max_part_bytes) return too_large();
     const std::uint64_t compressed = (info.valid & ZIP_STAT_COMP_SIZE) ? info.comp_size : 0;
+
+    // A deflated part whose directory entry gives both sizes and the checksum is inflated in one
+    // step into a buffer of exactly the declared size: the caps hold on that size, and an
+    // inflater that would give more, or less, or other bytes, finds the part damaged.
+    constexpr zip_uint64_t kKnown = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+    if ((info.valid & kKnown) == kKnown && info.comp_method == ZIP_CM_DEFLATE && info.size > 0) {
+        if (info.size > limits_.ratio_grace_bytes && info.size / std::max<std::uint64_t>(compressed, 1) > limits_.max_inflate_ratio) {
+            return too_large();
+        }
+        if (inflated_total_ + info.size > limits_.max_total_bytes) {
+            return zip_failure("the package inflates to more than " + mib(limits_.max_total_bytes) +
+                               " (the archive looks like a zip bomb)");
+        }
+        Result<std::string> inflated = inflate_whole(archive_->zip, *index, info, name);
+        if (inflated) inflated_total_ += inflated.value().size();
+        return inflated;
+    }
 
     zip_file_t* file = zip_fopen_index(archive_->zip, *index, 0);
     if (!file) return zip_failure(std::string(name) + ": " + zip_strerror(archive_->zip));
@@ -357,8 +410,20 @@ Status check_xml_characters(std::string_view part_name, std::string_view text) {
     };
     std::size_t i = 0;
     while (true) {
-        while (i < size && !kNeedsLook[bytes[i]]) ++i;
+        // Eight bytes at a time while none is below 0x20 or '&': nearly all of a part.
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+        while (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            const std::uint64_t amp = word ^ (kOnes * '&');
+            if ((((word - kOnes * 0x20) & ~word) | ((amp - kOnes) & ~amp)) & kHighs) break;
+            i += 8;
+        }
+        const std::size_t stop = std::min(size, i + 8);
+        while (i < stop && !kNeedsLook[bytes[i]]) ++i;
         if (i >= size) return {};
+        if (i == stop) continue;
         if (bytes[i] != '&') return failure("a control character", i);
         auto reference = reference_at(text, i);
         if (std::holds_alternative<std::size_t>(reference)) {
