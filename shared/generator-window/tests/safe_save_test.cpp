@@ -132,7 +132,7 @@ TEST_F(SafeSave, RelativeTargetUsesTheCurrentFolder) {
 
 TEST_F(SafeSave, RelativeTargetNamesItsTemporaryFileWithoutDotSegments) {
     fs::path old = fs::current_path();
-    fs::current_path(dir_);
+    fs::current_path(dir_.path());
     Status in_current = safe_save("nothing/here.jsn", writes("x"));
     Status dotted = safe_save("./nothing/here.jsn", writes("x"));
     TempFileGuard guard;
