@@ -208,7 +208,9 @@ TEST_F(SafeSave, SpecialFilesAreRefusedBeforeAnythingIsWritten) {
     fs::create_symlink("pipe.jsn", dir_ / "to-pipe.jsn");
     fs::create_directory(dir_ / "empty-folder");
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::mknod(path("node.jsn").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    if (root) {
+        ASSERT_EQ(::mknod(path("node.jsn").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    }
 
     struct Case {
         const char* name;
@@ -234,7 +236,9 @@ TEST_F(SafeSave, SpecialFilesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(fs::is_fifo(dir_ / "pipe.jsn"));
     EXPECT_TRUE(fs::is_directory(dir_ / "empty-folder"));
     EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    if (root) EXPECT_TRUE(fs::is_character_file(dir_ / "node.jsn"));
+    if (root) {
+        EXPECT_TRUE(fs::is_character_file(dir_ / "node.jsn"));
+    }
     EXPECT_EQ(temp_files(), 0);
 }
 
