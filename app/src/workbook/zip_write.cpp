@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace kestrel::workbook {
@@ -98,7 +99,11 @@ kestrel::Result<std::string> write_zip(const std::vector<ZipMember>& members, Ra
         if (member.copied) {
             stored[i] = Stored{member.method, member.crc, member.size, {}, member.bytes, false};
         } else if (member.bytes.size() >= kThreadedPartBytes) {
-            helpers.emplace_back([&member, &slot = stored[i], ratio] { deflate_member(member, ratio, slot); });
+            try {
+                helpers.emplace_back([&member, &slot = stored[i], ratio] { deflate_member(member, ratio, slot); });
+            } catch (const std::system_error&) {
+                deflate_member(member, ratio, stored[i]);  // no thread to be had: here, then
+            }
         } else {
             deflate_member(member, ratio, stored[i]);
         }
