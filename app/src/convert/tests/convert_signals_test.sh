@@ -14,7 +14,8 @@ fail() {
   failures=$((failures + 1))
 }
 
-python3 - "$work/request.json" <<'PY'
+python="$(command -v /usr/bin/python3 || command -v python3)"
+"$python" - "$work/request.json" <<'PY'
 import json, sys
 rows = [{"kind": "InputBit", "index": i, "label": f"L{i}_" + "x" * 40,
          "desc": f"description {i} " + "y" * 60, "original": f"InputBit[{i}]"} for i in range(120000)]
