@@ -1,7 +1,12 @@
 """Runs the conversion benchmark and the same workbook read and write with openpyxl, and prints
 both figures, their ratio and the peak memory of one run of each.
 
-  compare.py --bench BENCH --template WORD_TEMPLATE --openpyxl SCRIPT --work DIR [--repeat N]
+  compare.py --bench BENCH --convert KESTREL_CONVERT --template WORD_TEMPLATE --openpyxl SCRIPT
+             --work DIR [--repeat N]
+
+Both kinds of figure come from the same run: the library calls inside one process (the
+benchmark), and whole programs against each other (kestrel-convert with the save request on its
+standard input against a Python process that imports openpyxl and does the same).
 """
 import argparse
 import json
@@ -9,6 +14,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 
 
 def peak_kb(command):
@@ -20,9 +26,26 @@ def peak_kb(command):
     return int(match.group(1)), done.stdout
 
 
+def wall_seconds(command, repeat, stdin_path=None):
+    """The shortest wall-clock time of whole runs of the command."""
+    best = None
+    for _ in range(repeat):
+        stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
+        start = time.perf_counter()
+        done = subprocess.run(command, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        took = time.perf_counter() - start
+        if stdin_path:
+            stdin.close()
+        if done.returncode != 0:
+            sys.exit(f"failed: {' '.join(command)}\n{done.stderr.decode(errors='replace')}")
+        best = took if best is None else min(best, took)
+    return best
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bench", required=True)
+    parser.add_argument("--convert", required=True)
     parser.add_argument("--template", required=True)
     parser.add_argument("--openpyxl", required=True)
     parser.add_argument("--work", required=True)
@@ -51,6 +74,20 @@ def main():
     py_read_kb, _ = peak_kb([python, args.openpyxl, "read", full])
     py_write_kb, _ = peak_kb([python, args.openpyxl, "write", args.template, rows, out])
 
+    # Whole programs: the save request on standard input, as the desktop page would send it.
+    request = os.path.join(args.work, "request.json")
+    with open(rows, encoding="utf-8") as f:
+        request_rows = json.load(f)
+    with open(request, "w", encoding="utf-8") as f:
+        json.dump({"ext": "xlsx", "format": "20_Word", "rows": request_rows}, f, ensure_ascii=False)
+    process_repeat = max(args.repeat, 7)
+    our_save_s = wall_seconds([args.convert, "save", os.path.join(args.work, "convert-out.xlsx")],
+                              process_repeat, request)
+    our_open_s = wall_seconds([args.convert, "open", full], process_repeat)
+    py_save_s = wall_seconds([python, args.openpyxl, "write", args.template, rows, out], args.repeat)
+    py_open_s = wall_seconds([python, args.openpyxl, "read", full], args.repeat)
+    our_size = os.path.getsize(os.path.join(args.work, "convert-out.xlsx"))
+
     read, write = ours["BM_ReadWorkbook"], ours["BM_WriteWorkbook"]
     print("Full word-numbered workbook: 10,496 I/O labels and 768 variables")
     print(f"{'':34}{'ours':>12}{'openpyxl':>12}{'ratio':>9}")
@@ -63,6 +100,14 @@ def main():
     print(f"{'peak memory, write (MiB)':34}{our_write_kb / 1024:12.1f}{py_write_kb / 1024:12.1f}"
           f"{py_write_kb / our_write_kb:8.1f}x")
     print("Aims: read >= 60x, write >= 100x faster; peak memory under a third of openpyxl's.")
+    print()
+    print("Process against process: kestrel-convert (save request on standard input) against a")
+    print("Python process with openpyxl doing the same, start-up and imports included")
+    print(f"{'':34}{'ours':>12}{'openpyxl':>12}{'ratio':>9}")
+    print(f"{'save, whole process (s)':34}{our_save_s:12.4f}{py_save_s:12.3f}{py_save_s / our_save_s:8.0f}x")
+    print(f"{'open, whole process (s)':34}{our_open_s:12.4f}{py_open_s:12.3f}{py_open_s / our_open_s:8.0f}x")
+    print(f"{'written workbook (bytes)':34}{our_size:12d}")
+    print("Aims: save >= 100x, open >= 150x, process against process.")
 
 
 if __name__ == "__main__":

@@ -1,20 +1,22 @@
 // kestrel-convert: converts between the controller's label file and the I/O mapping workbook
 // without a window, for batch work. It speaks the desktop application's texts.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "main/label_model.h"
-
-#include <nlohmann/json.hpp>
-
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "base/system_error.h"
 #include "generator-window/safe_save.h"
+#include "main/label_model.h"
 #include "handlers/generator.h"
 #include "json/reader.h"
 #include "json/writer.h"
@@ -23,16 +25,16 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage:\n"
-    "  kestrel-convert INPUT OUTPUT [--format FORMAT]\n"
-    "  kestrel-convert open PATH\n"
-    "  kestrel-convert save PATH < request.json\n"
+    "  kestrel-convert [--format FORMAT] [--] INPUT OUTPUT\n"
+    "  kestrel-convert open [--] PATH\n"
+    "  kestrel-convert save [--] PATH < request.json\n"
     "  kestrel-convert --help\n";
 
 constexpr const char* kHelp =
     "kestrel-convert converts a robot controller's I/O label list between the controller's\n"
     "label file (Labels.jsn) and an I/O mapping workbook (.xlsx, .xlsm).\n"
     "\n"
-    "  kestrel-convert INPUT OUTPUT [--format FORMAT]\n"
+    "  kestrel-convert [--format FORMAT] [--] INPUT OUTPUT\n"
     "      Reads INPUT (a .jsn label file; any other name is read as a workbook) and writes\n"
     "      OUTPUT in the form its extension names: .jsn writes a label file, .xlsx a workbook\n"
     "      filled from the word-numbered template, or from the byte-numbered one when FORMAT\n"
@@ -45,19 +47,68 @@ constexpr const char* kHelp =
     "      Reads one save request from standard input, a JSON object such as\n"
     "      {\"ext\":\"xlsx\",\"format\":\"20_Word\",\"rows\":[...]}, and writes PATH from it.\n"
     "\n"
+    "A lone -- ends the options, so that a file whose name begins with -- can be named.\n"
+    "\n"
     "Outputs are written to a temporary file beside the target and moved over it only when\n"
-    "complete, so a failed conversion leaves an existing file as it was.\n"
+    "complete, so a failed or interrupted conversion leaves an existing file as it was. A\n"
+    "target that is a symbolic link stays one: the file it points to is replaced. A workbook\n"
+    "has no place for analog labels and the byte-numbered template none for bits 2048 to\n"
+    "2559; such labels are left out with a warning on standard error.\n"
     "\n"
     "Exit status: 0 on success; 1 when the conversion fails, with the reason on standard\n"
-    "error; 2 on wrong usage.\n";
+    "error; 2 on wrong usage; 130, 143 or 129 when interrupted by SIGINT, SIGTERM or SIGHUP.\n";
+
+// The one piece of process-wide state: a signal handler can reach nothing else. It names the
+// temporary file of the save in progress, if any.
+kestrel::TempFileGuard g_temp_file;
+
+extern "C" void on_stop_signal(int signal_number) {
+    // Only async-signal-safe calls here: the path was prepared before the guard was armed.
+    if (g_temp_file.armed) ::unlink(g_temp_file.path);
+    ::_exit(128 + signal_number);
+}
+
+void handle_stop_signals() {
+    struct sigaction action {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    // Each handler runs with the other two held, so one save is cleaned up once.
+    for (int held : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, held);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+}
 
 int usage_error() {
     std::fputs(kUsage, stderr);
     return 2;
 }
 
+// Error texts may carry a path, and a path may hold a line break or other control characters:
+// those are shown escaped, so every message stays on its one line.
+std::string one_line(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 int fail(const std::string& text) {
-    std::string line = text + "\n";
+    std::string line = one_line(text) + "\n";
     std::fputs(line.c_str(), stderr);
     return 1;
 }
@@ -71,11 +122,63 @@ bool write_rows_line(const kestrel::Json& rows) {
     return kestrel::write_compact_json(rows, put) && put("\n");
 }
 
+std::string unplaced_warning(const kestrel::SaveReport& report) {
+    std::string line = "warning: " + std::to_string(report.unplaced) +
+                       (report.unplaced == 1 ? " label has no place in this template and was left out ("
+                                             : " labels have no place in this template and were left out (");
+    for (std::size_t i = 0; i < report.unplaced_kinds.size(); ++i) {
+        if (i > 0) line += ", ";
+        line += report.unplaced_kinds[i];
+    }
+    return one_line(line + ")") + "\n";
+}
+
 int save_request(const std::string& target, const kestrel::Json& request) {
-    kestrel::Status saved = kestrel::safe_save(target, [&](kestrel::OutFile& file) {
-        return kestrel::save_labels(file, request);
-    });
-    return saved ? 0 : fail(saved.error().text);
+    kestrel::SaveReport report;
+    kestrel::Status saved = kestrel::safe_save(
+        target, [&](kestrel::OutFile& file) { return kestrel::save_labels(file, request, &report); },
+        &g_temp_file);
+    if (!saved) return fail(saved.error().text);
+    if (report.unplaced > 0) std::fputs(unplaced_warning(report).c_str(), stderr);
+    return 0;
+}
+
+// Ends the output on standard output. Standard output is a file like any other: a full disk or
+// a closed pipe is a failed conversion, not a success with a cut-off output.
+int finish_output(bool written) {
+    int err = written ? 0 : errno;
+    if (std::fflush(stdout) != 0 && err == 0) err = errno;
+    if (std::ferror(stdout) && err == 0) err = EIO;
+    if (std::fclose(stdout) != 0 && err == 0) err = errno;
+    if (written && err == 0) return 0;
+    return fail("could not write to standard output: " + kestrel::system_error_text(err != 0 ? err : EIO));
+}
+
+int print_line(const std::string& line) {
+    return finish_output(std::fwrite(line.data(), 1, line.size(), stdout) == line.size());
+}
+
+// The whole of standard input, read in large blocks.
+kestrel::Result<std::string> read_standard_input() {
+    std::string bytes;
+    struct stat info {};
+    std::size_t block = 1 << 20;
+    if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        block = static_cast<std::size_t>(info.st_size) + 1;
+    }
+    std::size_t filled = 0;
+    for (;;) {
+        if (bytes.size() - filled < block / 2) bytes.resize(std::max(bytes.size() * 2, filled + block));
+        const ssize_t got = ::read(STDIN_FILENO, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return kestrel::Error{"could not read standard input: " + kestrel::system_error_text(errno)};
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    bytes.resize(filled);
+    return bytes;
 }
 
 std::string lower_extension(const std::string& path) {
@@ -93,32 +196,43 @@ std::string lower_extension(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    handle_stop_signals();
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         std::fputs(kHelp, stdout);
-        return 0;
+        return print_line("");
     }
 
-    if (args.size() == 2 && args[0] == "open") {
-        kestrel::Result<kestrel::Json> rows = kestrel::open_labels(args[1]);
-        if (!rows) return fail(rows.error().text);
-        if (!write_rows_line(rows.value())) return fail("could not write to standard output");
-        if (std::fflush(stdout) != 0) return fail("could not write to standard output");
-        // Everything is written: freeing a large file's rows one by one would only delay the exit.
-        std::_Exit(0);
-    }
-
-    if (args.size() == 2 && args[0] == "save") {
-        std::string input(std::istreambuf_iterator<char>(std::cin), {});
-        kestrel::Result<kestrel::Json> request = kestrel::parse_json(input);
-        if (!request) return fail(request.error().text);
-        return save_request(args[1], request.value());
+    // "open PATH" and "save PATH", with an optional "--" before the path.
+    if (!args.empty() && (args[0] == "open" || args[0] == "save")) {
+        const bool dashes = args.size() == 3 && args[1] == "--";
+        if (args.size() == 2 && args[1].rfind("--", 0) == 0 && args[1] != "--") return usage_error();
+        if (args.size() == 2 || dashes) {
+            const std::string& path = args.back();
+            if (args[0] == "open") {
+                kestrel::Result<kestrel::Json> rows = kestrel::open_labels(path);
+                if (!rows) return fail(rows.error().text);
+                if (int failed = finish_output(write_rows_line(rows.value()))) return failed;
+                // Everything is written: freeing a large file's rows one by one would only delay the exit.
+                std::_Exit(0);
+            }
+            kestrel::Result<std::string> input = read_standard_input();
+            if (!input) return fail(input.error().text);
+            kestrel::Result<kestrel::Json> request = kestrel::parse_json(input.value());
+            if (!request) return fail(request.error().text);
+            return save_request(path, request.value());
+        }
     }
 
     std::vector<std::string> paths;
     std::string format(kestrel::kDefaultFormat);
+    bool options_ended = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--format") {
+        if (options_ended) {
+            paths.push_back(args[i]);
+        } else if (args[i] == "--") {
+            options_ended = true;
+        } else if (args[i] == "--format") {
             if (i + 1 == args.size()) return usage_error();
             format = args[++i];
         } else if (args[i].rfind("--", 0) == 0) {

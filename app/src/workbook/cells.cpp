@@ -219,8 +219,10 @@ std::string encode_escapes(std::string_view text) {
         if (byte == '_' && escape_at(text, i) >= 0) {
             escape('_');  // a literal "_xHHHH_" must not read back as an escape
             ++i;
-        } else if (byte < 0x20 && byte != '\t' && byte != '\n') {
-            escape(byte);  // CR too: XML parsers turn a raw CR LF into LF
+        } else if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+            // A CR is written as the reference &#13; when the document is printed, which every
+            // XML reader turns back into a CR; _x000D_ shows literally in some readers.
+            escape(byte);
             ++i;
         } else if (byte == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
                    (static_cast<unsigned char>(text[i + 2]) == 0xBE || static_cast<unsigned char>(text[i + 2]) == 0xBF)) {

@@ -1,13 +1,18 @@
 #include "workbook/package.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <variant>
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include "base/ascii.h"
@@ -15,6 +20,7 @@
 #include "base/out_file.h"
 #include "base/system_error.h"
 #include "base/utf8.h"
+#include "zip_write.h"
 
 namespace kestrel::workbook {
 
@@ -131,6 +137,40 @@ std::optional<std::uint64_t> Package::declared_size(std::string_view name) const
     return info.size;
 }
 
+namespace {
+
+// A deflated part inflated in one step into a buffer of exactly its declared size.
+Result<std::string> inflate_whole(zip_t* zip, zip_uint64_t index, const zip_stat_t& info, std::string_view part) {
+    const std::string name(part);
+    const auto damaged = [&](std::string why) { return zip_failure(name + " is damaged (" + why + ")"); };
+    zip_file_t* file = zip_fopen_index(zip, index, ZIP_FL_COMPRESSED);
+    if (!file) return zip_failure(name + ": " + zip_strerror(zip));
+    std::string raw(static_cast<std::size_t>(info.comp_size), '\0');
+    const zip_int64_t got = raw.empty() ? 0 : zip_fread(file, raw.data(), raw.size());
+    zip_fclose(file);
+    if (got < 0 || static_cast<std::uint64_t>(got) != info.comp_size) return damaged("its compressed data end early");
+
+    std::string bytes;
+    // One byte more, so that parse_xml_in_place can end the text in a NUL without moving it.
+    bytes.reserve(static_cast<std::size_t>(info.size) + 1);
+    bytes.resize(static_cast<std::size_t>(info.size));
+    struct DecompressorDeleter {
+        void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+    };
+    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(libdeflate_alloc_decompressor());
+    if (!inflater) return damaged("no memory to inflate it");
+    std::size_t produced = 0;
+    const libdeflate_result result =
+        libdeflate_deflate_decompress(inflater.get(), raw.data(), raw.size(), bytes.data(), bytes.size(), &produced);
+    if (result == LIBDEFLATE_INSUFFICIENT_SPACE) return damaged("it inflates to more than its declared size");
+    if (result != LIBDEFLATE_SUCCESS) return damaged("invalid compressed data");
+    if (produced != bytes.size()) return damaged("it inflates to less than its declared size");
+    if (libdeflate_crc32(0, bytes.data(), bytes.size()) != info.crc) return damaged("CRC error");
+    return bytes;
+}
+
+}  // namespace
+
 Result<std::string> Package::read_part(std::string_view name) const {
     if (auto it = changed_.find(name); it != changed_.end()) return it->second;
     const auto index = archive_->find(name);
@@ -146,6 +186,23 @@ Result<std::string> Package::read_part(std::string_view name) const {
     };
     if ((info.valid & ZIP_STAT_SIZE) && info.size > limits_.max_part_bytes) return too_large();
     const std::uint64_t compressed = (info.valid & ZIP_STAT_COMP_SIZE) ? info.comp_size : 0;
+
+    // A deflated part whose directory entry gives both sizes and the checksum is inflated in one
+    // step into a buffer of exactly the declared size: the caps hold on that size, and an
+    // inflater that would give more, or less, or other bytes, finds the part damaged.
+    constexpr zip_uint64_t kKnown = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
+    if ((info.valid & kKnown) == kKnown && info.comp_method == ZIP_CM_DEFLATE && info.size > 0) {
+        if (info.size > limits_.ratio_grace_bytes && info.size / std::max<std::uint64_t>(compressed, 1) > limits_.max_inflate_ratio) {
+            return too_large();
+        }
+        if (inflated_total_ + info.size > limits_.max_total_bytes) {
+            return zip_failure("the package inflates to more than " + mib(limits_.max_total_bytes) +
+                               " (the archive looks like a zip bomb)");
+        }
+        Result<std::string> inflated = inflate_whole(archive_->zip, *index, info, name);
+        if (inflated) inflated_total_ += inflated.value().size();
+        return inflated;
+    }
 
     zip_file_t* file = zip_fopen_index(archive_->zip, *index, 0);
     if (!file) return zip_failure(std::string(name) + ": " + zip_strerror(archive_->zip));
@@ -215,77 +272,169 @@ Status Package::add_part(std::string_view name, std::string bytes, std::string_v
 }
 
 Result<std::string> Package::serialize() const {
-    zip_error_t error;
-    zip_error_init(&error);
-    // Write into a buffer source that libzip allocates itself (it frees a caller's buffer on write).
-    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-    if (!target) {
-        std::string text = libzip_text(&error);
-        zip_error_fini(&error);
-        return zip_failure("cannot create the package: " + text);
-    }
-    zip_source_keep(target);
-    struct SourceReleaser {
-        zip_source_t* source;
-        ~SourceReleaser() { zip_source_free(source); }
-    } release_target{target};
-
-    zip_t* out = zip_open_from_source(target, ZIP_TRUNCATE, &error);
-    if (!out) {
-        std::string text = libzip_text(&error);
-        zip_error_fini(&error);
-        return zip_failure("cannot create the package: " + text);
-    }
-    zip_error_fini(&error);
-    const auto fail = [&](std::string what) {
-        std::string text = what + ": " + zip_strerror(out);
-        zip_discard(out);
-        return zip_failure(std::move(text));
+    // What the reader refuses, the writer does not make: every part and the whole package stay
+    // within the limits that this package was loaded with (the reader's defaults for a template).
+    std::uint64_t total = 0;
+    const auto too_large = [&](const std::string& name) {
+        return zip_failure("the written " + name + " would be larger than " + mib(limits_.max_part_bytes) +
+                           ", more than a workbook may hold to be read again");
     };
-
+    std::vector<ZipMember> members;
+    members.reserve(names_.size());
+    std::vector<std::string> copies(names_.size());
+    const auto archived = static_cast<std::size_t>(zip_get_num_entries(archive_->zip, 0));
     for (std::size_t i = 0; i < names_.size(); ++i) {
         const std::string& name = names_[i];
-        zip_source_t* part = nullptr;
+        ZipMember member;
+        member.name = name;
         if (auto it = changed_.find(name); it != changed_.end()) {
-            // The changed bytes live in this Package until zip_close below; freep 0 keeps them ours.
-            part = zip_source_buffer(out, it->second.data(), it->second.size(), 0);
-        } else if (i < static_cast<std::size_t>(zip_get_num_entries(archive_->zip, 0))) {
-            part = zip_source_zip(out, archive_->zip, i, ZIP_FL_COMPRESSED, 0, -1);
+            member.bytes = it->second;
+            if (member.bytes.size() > limits_.max_part_bytes) return too_large(name);
+            total += member.bytes.size();
+        } else if (i < archived) {
+            // Copied as stored, without inflating it again.
+            zip_stat_t info;
+            zip_stat_init(&info);
+            const zip_uint64_t index = static_cast<zip_uint64_t>(i);
+            if (zip_stat_index(archive_->zip, index, 0, &info) != 0 || !(info.valid & ZIP_STAT_COMP_SIZE) ||
+                !(info.valid & ZIP_STAT_SIZE) || !(info.valid & ZIP_STAT_CRC) || !(info.valid & ZIP_STAT_COMP_METHOD)) {
+                return zip_failure("cannot copy " + name);
+            }
+            zip_file_t* file = zip_fopen_index(archive_->zip, index, ZIP_FL_COMPRESSED);
+            if (!file) return zip_failure("cannot copy " + name + ": " + zip_strerror(archive_->zip));
+            std::string& raw = copies[i];
+            raw.resize(static_cast<std::size_t>(info.comp_size));
+            const zip_int64_t got = raw.empty() ? 0 : zip_fread(file, raw.data(), raw.size());
+            zip_fclose(file);
+            if (got < 0 || static_cast<std::uint64_t>(got) != info.comp_size) return zip_failure("cannot copy " + name);
+            member.copied = true;
+            member.bytes = raw;
+            member.method = info.comp_method;
+            member.crc = info.crc;
+            member.size = info.size;
+            total += info.size;
+        } else {
+            return zip_failure("cannot copy " + name);
         }
-        if (!part) return fail("cannot copy " + name);
-        const zip_int64_t added = zip_file_add(out, name.c_str(), part, ZIP_FL_ENC_UTF_8);
-        if (added < 0) {
-            zip_source_free(part);
-            return fail("cannot add " + name);
-        }
-        // libzip deflates at level 9 by default, several times slower than level 2 on sheet XML
-        // for a tenth more bytes.
-        if (changed_.count(name) != 0 && zip_set_file_compression(out, static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE, 2) != 0) {
-            return fail("cannot compress " + name);
-        }
+        members.push_back(std::move(member));
     }
-    if (zip_close(out) != 0) return fail("cannot write the package");
-
-    if (zip_source_open(target) != 0) return zip_failure("cannot read the written package");
-    std::string bytes;
-    char chunk[1 << 16];
-    for (;;) {
-        const zip_int64_t got = zip_source_read(target, chunk, sizeof chunk);
-        if (got < 0) {
-            zip_source_close(target);
-            return zip_failure("cannot read the written package");
-        }
-        if (got == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(got));
+    if (total > limits_.max_total_bytes) {
+        return zip_failure("the written package would inflate to more than " + mib(limits_.max_total_bytes) +
+                           ", more than a workbook may hold to be read again");
     }
-    zip_source_close(target);
-    return bytes;
+    return write_zip(members, RatioLimit{limits_.ratio_grace_bytes, limits_.max_inflate_ratio});
 }
 
 // ---------------------------------------------------------------------------------------------
 // XML parts
 
 namespace {
+
+// Bytes that need a look before parsing: controls other than tab, LF and CR, and '&'.
+constexpr auto kNeedsLook = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t b = 0; b < 0x20; ++b) table[b] = b != '\t' && b != '\n' && b != '\r';
+    table[static_cast<std::size_t>('&')] = true;
+    return table;
+}();
+
+// Whether text[at] lies inside a comment, a CDATA section or a processing instruction, where
+// '&' is an ordinary character. Only asked about a '&' that starts no reference, so rarely.
+bool in_literal_section(std::string_view text, std::size_t at) {
+    std::size_t pos = 0;
+    while ((pos = text.find('<', pos)) != std::string_view::npos && pos < at) {
+        std::string_view close;
+        if (text.compare(pos, 4, "<!--") == 0) {
+            close = "-->";
+        } else if (text.compare(pos, 9, "<![CDATA[") == 0) {
+            close = "]]>";
+        } else if (text.compare(pos, 2, "<?") == 0) {
+            close = "?>";
+        } else {
+            ++pos;
+            continue;
+        }
+        const std::size_t end = text.find(close, pos + 2);
+        if (end == std::string_view::npos || end + close.size() > at) return true;
+        pos = end + close.size();
+    }
+    return false;
+}
+
+// The length of the reference at text[at] ('&'), or the reason it is none. pugixml would take a
+// character reference to U+0000 as the end of the text, keep an undefined entity as literal text
+// and accept a bare '&'; none of them is XML. References to surrogates and beyond U+10FFFF are
+// left to the UTF-8 check that follows parsing.
+std::variant<std::size_t, const char*> reference_at(std::string_view text, std::size_t at) {
+    std::string_view rest = text.substr(at + 1);
+    for (std::string_view name : {"lt;", "gt;", "amp;", "quot;", "apos;"}) {
+        if (rest.starts_with(name)) return name.size() + 1;
+    }
+    if (rest.starts_with('#')) {
+        const bool hex = rest.size() > 1 && rest[1] == 'x';
+        std::size_t pos = hex ? 2 : 1;
+        std::uint64_t value = 0;
+        const std::size_t first_digit = pos;
+        for (; pos < rest.size() && pos < first_digit + 12; ++pos) {
+            const char c = rest[pos];
+            int digit = -1;
+            if (c >= '0' && c <= '9') digit = c - '0';
+            else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+            else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+            if (digit < 0) break;
+            value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
+        }
+        if (pos == first_digit || pos >= rest.size() || rest[pos] != ';') return "a malformed character reference";
+        if (value < 0x20 && value != 0x9 && value != 0xA && value != 0xD) {
+            return "a reference to a character XML cannot carry";
+        }
+        return pos + 2;
+    }
+    std::size_t pos = 0;
+    while (pos < rest.size() && pos < 64 &&
+           (std::isalnum(static_cast<unsigned char>(rest[pos])) || rest[pos] == '_' || rest[pos] == '-' ||
+            rest[pos] == '.' || rest[pos] == ':' || static_cast<unsigned char>(rest[pos]) >= 0x80)) {
+        ++pos;
+    }
+    if (pos > 0 && pos < rest.size() && rest[pos] == ';') return "an undefined entity";
+    return "a bare '&'";
+}
+
+// Characters and references that make a part ill-formed XML although pugixml would take them.
+Status check_xml_characters(std::string_view part_name, std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    const auto failure = [&](const char* what, std::size_t at) {
+        return Error{"XmlError: " + std::string(part_name) + " is not well-formed XML (" + what + " at offset " +
+                     std::to_string(at) + ")"};
+    };
+    std::size_t i = 0;
+    while (true) {
+        // Eight bytes at a time while none is below 0x20 or '&': nearly all of a part.
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+        while (i + 8 <= size) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            const std::uint64_t amp = word ^ (kOnes * '&');
+            if ((((word - kOnes * 0x20) & ~word) | ((amp - kOnes) & ~amp)) & kHighs) break;
+            i += 8;
+        }
+        const std::size_t stop = std::min(size, i + 8);
+        while (i < stop && !kNeedsLook[bytes[i]]) ++i;
+        if (i >= size) return {};
+        if (i == stop) continue;
+        if (bytes[i] != '&') return failure("a control character", i);
+        auto reference = reference_at(text, i);
+        if (std::holds_alternative<std::size_t>(reference)) {
+            i += std::get<std::size_t>(reference);
+        } else if (in_literal_section(text, i)) {
+            ++i;
+        } else {
+            return failure(std::get<const char*>(reference), i);
+        }
+    }
+}
 
 // The checks before parsing; on success, text is the part without its byte order mark.
 Status check_xml_text(std::string_view part_name, std::string_view& text) {
@@ -299,7 +448,7 @@ Status check_xml_text(std::string_view part_name, std::string_view& text) {
     if (text.find("<!DOCTYPE") != std::string_view::npos) {
         return Error{"XmlError: " + std::string(part_name) + " declares a document type, which no workbook part does"};
     }
-    return {};
+    return check_xml_characters(part_name, text);
 }
 
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_declaration;
@@ -334,10 +483,21 @@ Status parse_xml_in_place(std::string_view part_name, std::string& bytes, pugi::
 }
 
 namespace {
+// pugixml writes a carriage return in text as it is, and every XML reader turns a raw CR (and
+// CR LF) into LF. The character reference keeps it: parsed documents hold no raw CR of their own
+// (parsing normalised them), so every CR here is one that a changed text carries.
 struct StringWriter : pugi::xml_writer {
     std::string& out;
     explicit StringWriter(std::string& target) : out(target) {}
-    void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
+    void write(const void* data, std::size_t size) override {
+        std::string_view text(static_cast<const char*>(data), size);
+        for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r')) {
+            out.append(text.substr(0, cr));
+            out.append("&#13;");
+            text.remove_prefix(cr + 1);
+        }
+        out.append(text);
+    }
 };
 }  // namespace
 

@@ -6,10 +6,14 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include <nlohmann/json.hpp>
 #include <pugixml.hpp>
 
+#include "base/utf8.h"
+#include "json/writer.h"
 #include "workbook/cells.h"
 #include "workbook/layout.h"
 #include "workbook/package.h"
@@ -53,6 +57,36 @@ struct RowChanges {
     }
 };
 
+// Which rows reached a cell, and the first text too long for one.
+struct Placement {
+    std::unordered_set<const Json*> placed;
+    std::optional<Error> too_long;
+
+    void note(const std::vector<CellWrite>& writes) {
+        for (const CellWrite& write : writes) {
+            if (write.source == nullptr) continue;
+            placed.insert(write.source);
+            // UTF-8 never takes fewer bytes than UTF-16 code units, so short texts need no count.
+            if (too_long || write.text.size() <= workbook::kMaxCellTextUnits) continue;
+            std::size_t units = 0;
+            for (std::size_t pos = 0; pos < write.text.size();) {
+                units += utf8::next(write.text, pos) >= 0x10000 ? 2u : 1u;
+            }
+            if (units > workbook::kMaxCellTextUnits) too_long = too_long_text(*write.source, units);
+        }
+    }
+
+    static Error too_long_text(const Json& row, std::size_t units) {
+        std::string text = "The text of ";
+        append_json_string(text, writer::text_member(row, "kind"));
+        const auto index = row.find("index");
+        text += "[" + (index != row.end() ? index->dump() : std::string()) + "] has " + std::to_string(units) +
+                " characters, more than the " + std::to_string(workbook::kMaxCellTextUnits) +
+                " that a spreadsheet cell holds";
+        return Error{std::move(text)};
+    }
+};
+
 void plan_styling(RowChanges& changes, pugi::xml_node worksheet, std::uint32_t highest,
                   std::vector<std::uint32_t> columns) {
     if (highest < kFirstDataRow) return;
@@ -67,16 +101,18 @@ void plan_styling(RowChanges& changes, pugi::xml_node worksheet, std::uint32_t h
 
 void plan_pair(RowChanges& changes, pugi::xml_node worksheet, std::string_view prefix,
                const ColumnNumbers& addresses, const workbook::IoColumnPair& pair,
-               const writer::LabelGroups& groups) {
+               const writer::LabelGroups& groups, Placement& placement) {
     writer::PairPlan plan = writer::plan_pair_walk(addresses, pair.address_col, pair.direction, groups);
     changes.add(plan.writes);
+    placement.note(plan.writes);
+    placement.placed.insert(plan.in_lines.begin(), plan.in_lines.end());
     writer::apply_merge_changes(
         worksheet, prefix,
         writer::plan_merge_changes(writer::merged_ranges(worksheet), plan.records, pair.address_col));
 }
 
 RowChanges plan_io_sheet(writer::SplitSheet& sheet, writer::SheetScan& scan, bool memory_sheet,
-                         const writer::LabelGroups& groups) {
+                         const writer::LabelGroups& groups, Placement& placement) {
     RowChanges changes(scan.highest);
     pugi::xml_node worksheet = sheet.skeleton.document_element();
     ColumnNumbers& column_e = scan.numbers[0];
@@ -87,20 +123,22 @@ RowChanges plan_io_sheet(writer::SplitSheet& sheet, writer::SheetScan& scan, boo
             column_e[repair.row] = repair.value;
         }
     }
-    plan_pair(changes, worksheet, sheet.prefix, column_e, workbook::kIoColumnPairs[0], groups);
-    plan_pair(changes, worksheet, sheet.prefix, column_l, workbook::kIoColumnPairs[1], groups);
+    plan_pair(changes, worksheet, sheet.prefix, column_e, workbook::kIoColumnPairs[0], groups, placement);
+    plan_pair(changes, worksheet, sheet.prefix, column_l, workbook::kIoColumnPairs[1], groups, placement);
     plan_styling(changes, worksheet, scan.highest,
                  {writer::kIoStyleColumns.begin(), writer::kIoStyleColumns.end()});
     return changes;
 }
 
 RowChanges plan_variable_sheet(writer::SplitSheet& sheet, writer::SheetScan& scan,
-                               const writer::LabelGroups& groups) {
+                               const writer::LabelGroups& groups, Placement& placement) {
     RowChanges changes(scan.highest);
     if (scan.highest < kFirstDataRow) return changes;
     std::array<ColumnNumbers, 6> by_block;
     for (std::size_t i = 0; i < by_block.size(); ++i) by_block[i] = std::move(scan.numbers[i]);
-    changes.add(writer::plan_variable_blocks(by_block, groups));
+    const std::vector<CellWrite> writes = writer::plan_variable_blocks(by_block, groups);
+    changes.add(writes);
+    placement.note(writes);
     plan_styling(changes, sheet.skeleton.document_element(), scan.highest,
                  {writer::kVariableStyleColumns.begin(), writer::kVariableStyleColumns.end()});
     return changes;
@@ -182,7 +220,7 @@ std::vector<std::uint32_t> variable_number_columns() {
 // One label sheet, read, filled and written back into the package.
 Status fill_sheet(workbook::Package& package, const workbook::SheetEntry& entry, bool io,
                   const workbook::SharedStrings& strings, writer::StyleEdit& styles,
-                  const writer::LabelGroups& groups) {
+                  const writer::LabelGroups& groups, Placement& placement) {
     Result<std::string> bytes = package.read_part(entry.part);
     if (!bytes) return bytes.error();
     // A chart sheet with a label sheet's name holds no cells to fill.
@@ -199,8 +237,10 @@ Status fill_sheet(workbook::Package& package, const workbook::SheetEntry& entry,
     Result<writer::SheetScan> scan = writer::scan_sheet(sheet, strings, entry.part, columns);
     if (!scan) return scan.error();
 
-    const RowChanges changes = io ? plan_io_sheet(sheet, scan.value(), workbook::is_memory_sheet(entry.name), groups)
-                                  : plan_variable_sheet(sheet, scan.value(), groups);
+    const RowChanges changes =
+        io ? plan_io_sheet(sheet, scan.value(), workbook::is_memory_sheet(entry.name), groups, placement)
+           : plan_variable_sheet(sheet, scan.value(), groups, placement);
+    if (placement.too_long) return *placement.too_long;
     std::uint32_t last_column_created = 0;
     Result<std::string> rows =
         rewritten_rows(sheet, scan.value(), changes, styles, entry.part, last_column_created);
@@ -210,7 +250,18 @@ Status fill_sheet(workbook::Package& package, const workbook::SheetEntry& entry,
     return package.replace_part(entry.part, writer::join_sheet(sheet, rows.value()));
 }
 
-Result<std::string> filled_package(const Json& rows, std::string_view format) {
+// The rows of the groups that no write used, by kind identifier.
+UnplacedCounts unplaced_rows(const writer::LabelGroups& groups, const Placement& placement) {
+    UnplacedCounts counts;
+    for (const auto& [kind, group] : groups.by_kind) {
+        std::uint64_t left = 0;
+        for (const auto& [index, row] : group) left += placement.placed.count(row) == 0 ? 1u : 0u;
+        if (left > 0) counts[kind] = left;
+    }
+    return counts;
+}
+
+Result<std::string> filled_package(const Json& rows, std::string_view format, UnplacedCounts* unplaced) {
     const TemplateKind kind =
         is_byte_format(format) ? TemplateKind::ByteNumbered : TemplateKind::WordNumbered;
     Result<workbook::Package> loaded = workbook::load_package_bytes(template_workbook(kind));
@@ -243,13 +294,15 @@ Result<std::string> filled_package(const Json& rows, std::string_view format) {
     Result<writer::StyleEdit> styles = writer::open_style_edit(styles_doc, *styles_part.value());
     if (!styles) return styles.error();
 
+    Placement placement;
     for (const workbook::SheetEntry& sheet : sheets.value()) {
         const workbook::SheetClass sheet_class = workbook::classify_sheet(sheet.name);
         if (sheet_class == workbook::SheetClass::Ignored || !package.has_part(sheet.part)) continue;
         Status filled = fill_sheet(package, sheet, sheet_class == workbook::SheetClass::Io,
-                                   strings.value(), styles.value(), groups);
+                                   strings.value(), styles.value(), groups, placement);
         if (!filled) return filled.error();
     }
+    if (unplaced != nullptr) *unplaced = unplaced_rows(groups, placement);
 
     writer::finish_style_edit(styles.value());
     if (Status replaced = package.replace_part(*styles_part.value(), workbook::xml_bytes(styles_doc));
@@ -261,10 +314,10 @@ Result<std::string> filled_package(const Json& rows, std::string_view format) {
 
 }  // namespace
 
-Status write_workbook(OutFile& file, const Json& rows, std::string_view format) {
+Status write_workbook(OutFile& file, const Json& rows, std::string_view format, UnplacedCounts* unplaced) {
     // Nothing reaches the file until the whole package stands, so a failed check leaves it empty.
     try {
-        Result<std::string> bytes = filled_package(rows, format);
+        Result<std::string> bytes = filled_package(rows, format, unplaced);
         if (!bytes) return bytes.error();
         return write_all(file, bytes.value());
     } catch (const std::exception& failure) {

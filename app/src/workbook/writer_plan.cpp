@@ -65,10 +65,11 @@ PairPlan plan_pair_walk(const ColumnNumbers& addresses, std::uint32_t address_co
     const std::uint32_t highest = highest_row(addresses);
 
     PairPlan plan;
-    auto write_pair = [&](std::uint32_t row, const Json* label_row, std::string desc, bool wrap) {
+    auto write_pair = [&](std::uint32_t row, const Json* label_row, std::string desc, bool wrap,
+                          const Json* desc_row) {
         std::string label = label_row ? std::string(text_member(*label_row, "label")) : "";
-        plan.writes.push_back({row, label_column, std::move(label), false});
-        plan.writes.push_back({row, desc_column, std::move(desc), wrap});
+        plan.writes.push_back({row, label_column, std::move(label), false, label_row});
+        plan.writes.push_back({row, desc_column, std::move(desc), wrap, desc_row});
     };
 
     std::uint32_t r = 3;
@@ -89,7 +90,7 @@ PairPlan plan_pair_walk(const ColumnNumbers& addresses, std::uint32_t address_co
         if (block == nullptr) {
             if (const Json* bit = find_row(bits, *a)) {
                 plan.records.push_back({r, r, false});
-                write_pair(r, bit, std::string(text_member(*bit, "desc")), false);
+                write_pair(r, bit, std::string(text_member(*bit, "desc")), false, bit);
             }
             ++r;
             continue;
@@ -99,7 +100,7 @@ PairPlan plan_pair_walk(const ColumnNumbers& addresses, std::uint32_t address_co
             static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t{r} + span - 1, highest));
         if (!holds_any(bits, *a, std::uint64_t{*a} + span - 1)) {
             plan.records.push_back({r, e, true});
-            write_pair(r, block, std::string(text_member(*block, "desc")), false);
+            write_pair(r, block, std::string(text_member(*block, "desc")), false, block);
             r = e + 1;
             continue;
         }
@@ -110,14 +111,17 @@ PairPlan plan_pair_walk(const ColumnNumbers& addresses, std::uint32_t address_co
             if (!b) continue;
             std::vector<std::string> lines;
             const Json* bit = find_row(bits, *b);
+            const Json* owner = bit;
             if (bit != nullptr) add_line(lines, std::string(text_member(*bit, "desc")));
-            if (*b % 16 == 0) {
-                if (const Json* word = find_row(words, *b / 16)) add_line(lines, block_line(*word));
-            }
-            if (*b % 8 == 0) {
-                if (const Json* byte = find_row(bytes, *b / 8)) add_line(lines, block_line(*byte));
-            }
-            write_pair(q, bit, join_lines(lines), true);
+            const auto add_block_line = [&](const Json* row) {
+                if (row == nullptr) return;
+                add_line(lines, block_line(*row));
+                plan.in_lines.push_back(row);
+                if (owner == nullptr) owner = row;
+            };
+            if (*b % 16 == 0) add_block_line(find_row(words, *b / 16));
+            if (*b % 8 == 0) add_block_line(find_row(bytes, *b / 8));
+            write_pair(q, bit, join_lines(lines), true, owner);
         }
         r = e + 1;
     }
@@ -205,8 +209,8 @@ std::vector<CellWrite> plan_variable_blocks(const std::array<ColumnNumbers, 6>& 
             const Json* label = find_row(block_groups[b], *numbers[b][row]);
             if (label == nullptr) continue;
             const workbook::VariableBlock& block = workbook::kVariableBlocks[b];
-            writes.push_back({row, block.label_col, std::string(text_member(*label, "label")), false});
-            writes.push_back({row, block.desc_col, std::string(text_member(*label, "desc")), false});
+            writes.push_back({row, block.label_col, std::string(text_member(*label, "label")), false, label});
+            writes.push_back({row, block.desc_col, std::string(text_member(*label, "desc")), false, label});
         }
     }
     return writes;

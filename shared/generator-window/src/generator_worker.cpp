@@ -23,15 +23,19 @@ std::string run_job(Generator& generator, const HostJob& job) {
             if (!rows) return error_reply(rows.error().text, job.path);
             return open_reply(std::move(rows).value(), job.path);
         }
+        SaveReport report;
         Status saved = safe_save(job.path, [&](OutFile& file) -> Status {
             try {
-                return generator.save(file, job.request);
+                Result<SaveReport> written = generator.save_reporting(file, job.request);
+                if (!written) return written.error();
+                report = std::move(written).value();
+                return {};
             } catch (const std::exception& failure) {
                 return unexpected_failure(failure);
             }
         });
         if (!saved) return error_reply(saved.error().text, job.path);
-        return save_reply(job.path);
+        return save_reply(job.path, report.unplaced, report.unplaced_kinds);
     } catch (const std::exception& failure) {
         return error_reply(unexpected_failure(failure).text, job.path);
     }

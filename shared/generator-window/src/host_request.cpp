@@ -113,9 +113,16 @@ std::string open_reply(Json rows, std::string_view path) {
     return to_compact_json(reply);
 }
 
-std::string save_reply(std::string_view path) {
+std::string save_reply(std::string_view path, std::uint64_t unplaced,
+                       const std::vector<std::string>& unplaced_kinds) {
     Json data = Json::object();
     data["path"] = utf8::repaired(path);
+    if (unplaced > 0) {
+        data["unplaced"] = unplaced;
+        Json kinds = Json::array();
+        for (const std::string& kind : unplaced_kinds) kinds.push_back(utf8::repaired(kind));
+        data["unplacedKinds"] = std::move(kinds);
+    }
     Json reply = Json::object();
     reply["data"] = std::move(data);
     return to_compact_json(reply);

@@ -53,7 +53,70 @@ check "unknown output" "Unsupported format" "$("$convert" "$work/in.jsn" "$work/
 "$convert" >/dev/null 2>&1; check "no args" 2 "$?"
 "$convert" a b --format >/dev/null 2>&1; check "format without value" 2 "$?"
 "$convert" --bogus a b >/dev/null 2>&1; check "unknown option" 2 "$?"
-"$convert" --help | grep -q 'kestrel-convert INPUT OUTPUT'; check "help" 0 "$?"
+"$convert" --help | grep -q 'kestrel-convert \[--format FORMAT\] \[--\] INPUT OUTPUT'; check "help" 0 "$?"
+"$convert" --help >/dev/full 2>/dev/null; check "help onto a full device" 1 "$?"
+
+# Standard output is checked like any file: a full device is a failure, not a cut-off success.
+err="$("$convert" open "$work/in.jsn" 2>&1 >/dev/full)"; code=$?
+check "open onto a full device" "could not write to standard output: No space left on device (os error 28)" "$err"
+check "open onto a full device exit" 1 "$code"
+
+# A pipe is refused at once instead of waited on; a device such as /dev/zero is not read.
+mkfifo "$work/pipe.jsn"
+ln -s /dev/zero "$work/zero.jsn"
+for name in pipe.jsn zero.jsn; do
+  err="$(timeout 10 "$convert" open "$work/$name" 2>&1)"; code=$?
+  check "open $name" "the path names a device or a pipe, not a file" "$err"
+  check "open $name exit" 1 "$code"
+done
+
+# A target that is a link stays one; the file it names gets the output, its temporary file
+# beside it. A dangling link's file is made.
+mkdir -p "$work/a" "$work/b"
+printf 'old' >"$work/b/real.jsn"
+ln -s ../b/real.jsn "$work/a/link.jsn"
+"$convert" "$work/in.jsn" "$work/a/link.jsn"; check "convert onto a link" 0 "$?"
+check "link kept" "../b/real.jsn" "$(readlink "$work/a/link.jsn")"
+cmp -s "$work/out.JSN" "$work/b/real.jsn"; check "linked file replaced" 0 "$?"
+ln -s ../b/made.jsn "$work/a/dangling.jsn"
+"$convert" "$work/in.jsn" "$work/a/dangling.jsn"; check "convert onto a dangling link" 0 "$?"
+cmp -s "$work/out.JSN" "$work/b/made.jsn"; check "dangling link's file made" 0 "$?"
+check "dangling link kept" "../b/made.jsn" "$(readlink "$work/a/dangling.jsn")"
+
+# Anything but a regular file is refused as the output, and stays what it was.
+ln -s /dev/null "$work/null.jsn"
+mkdir "$work/folder.jsn"
+for name in pipe.jsn null.jsn; do
+  err="$(timeout 10 "$convert" "$work/in.jsn" "$work/$name" 2>&1)"; code=$?
+  check "output $name" "failed to persist temporary file: the path names a device or a pipe, not a file" "$err"
+  check "output $name exit" 1 "$code"
+done
+check "output folder" "failed to persist temporary file: Is a directory (os error 21)" \
+  "$("$convert" "$work/in.jsn" "$work/folder.jsn" 2>&1)"
+[ -p "$work/pipe.jsn" ]; check "pipe stays a pipe" 0 "$?"
+check "no temporary files" "" "$(find "$work" -name '.tmp*')"
+
+# "--" ends the options, so names that look like options can be converted.
+cp "$work/in.jsn" "$work/--format.jsn"
+(cd "$work" && "$convert" -- --format.jsn --out.jsn); check "-- ends the options" 0 "$?"
+cmp -s "$work/out.JSN" "$work/--out.jsn"; check "-- output" 0 "$?"
+(cd "$work" && "$convert" open -- --format.jsn >/dev/null); check "open --" 0 "$?"
+(cd "$work" && "$convert" --format.jsn x.jsn >/dev/null 2>&1); check "option-like name without --" 2 "$?"
+
+# An error about a path with a line break or other controls stays on one line.
+err="$(echo '{"ext":"jsn","rows":[]}' | "$convert" save "$work/no
+such/x.jsn" 2>&1)"
+check "one line" 1 "$(printf '%s\n' "$err" | wc -l)"
+case "$err" in *'no\nsuch/.tmp'*) check "newline shown escaped" 0 0 ;; *) check "newline shown escaped" "no\\nsuch/.tmp" "$err" ;; esac
+
+# A workbook has no place for analog labels: the save succeeds and says how many were left out.
+printf '{"AdLabels":{"LabelsArray":[{"nIndex":1},{"nIndex":2}]},"DaLabels":{"LabelsArray":[{"nIndex":1}]},"InputBitLabels":{"LabelsArray":[{"nIndex":1,"sLabel":"b"}]}}' >"$work/analog.jsn"
+err="$("$convert" "$work/analog.jsn" "$work/analog.xlsx" 2>&1)"; code=$?
+check "unplaced warning" "warning: 3 labels have no place in this template and were left out (Ad, Da)" "$err"
+check "unplaced exit" 0 "$code"
+err="$(printf '{"ext":"xlsx","format":"20_Byte","rows":[{"kind":"OutputBit","index":2048}]}' | "$convert" save "$work/byte.xlsx" 2>&1)"
+check "unplaced warning, one" "warning: 1 label has no place in this template and was left out (OutputBit)" "$err"
+check "label file leaves nothing out" "" "$("$convert" "$work/analog.jsn" "$work/analog-out.jsn" 2>&1)"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"

@@ -29,6 +29,12 @@ class LabelGenerator final : public Generator {
 public:
     Result<Json> open(const std::string& path) override { return open_labels(path); }
     Status save(OutFile& file, const Json& request) override { return save_labels(file, request); }
+    Result<SaveReport> save_reporting(OutFile& file, const Json& request) override {
+        SaveReport report;
+        Status saved = save_labels(file, request, &report);
+        if (!saved) return saved.error();
+        return report;
+    }
 };
 
 }  // namespace
@@ -39,7 +45,26 @@ Result<Json> open_labels(const std::string& path) {
     return read_workbook(path);
 }
 
-Status save_labels(OutFile& file, const Json& request) {
+namespace {
+// The known kinds in kind order, then any other identifiers in byte order.
+SaveReport report_of(const UnplacedCounts& counts) {
+    SaveReport report;
+    for (LabelKind kind : kKindOrder) {
+        auto it = counts.find(std::string(kind_id(kind)));
+        if (it == counts.end()) continue;
+        report.unplaced += it->second;
+        report.unplaced_kinds.push_back(it->first);
+    }
+    for (const auto& [kind, count] : counts) {
+        if (kind_from_id(kind)) continue;
+        report.unplaced += count;
+        report.unplaced_kinds.push_back(kind);
+    }
+    return report;
+}
+}  // namespace
+
+Status save_labels(OutFile& file, const Json& request, SaveReport* report) {
     const Json* rows = nullptr;
     if (request.is_object()) {
         auto it = request.find("rows");
@@ -55,7 +80,10 @@ Status save_labels(OutFile& file, const Json& request) {
             std::string chosen = format != request.end() && format->is_string()
                                      ? format->get<std::string>()
                                      : std::string(kDefaultFormat);
-            return write_workbook(file, *rows, chosen);
+            UnplacedCounts unplaced;
+            Status written = write_workbook(file, *rows, chosen, report ? &unplaced : nullptr);
+            if (written && report) *report = report_of(unplaced);
+            return written;
         }
         if (name == "jsn") return write_label_file(file, *rows);
     }

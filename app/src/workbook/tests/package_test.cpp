@@ -110,7 +110,7 @@ TEST(PackageCellValues, EscapesDecodeAndEncodeBack) {
     for (const std::string text : {"line\r\nbreak", "_x0041_ literal", "bell\x07", "tab\tand\nnewline", "\xEF\xBF\xBE"}) {
         EXPECT_EQ(decode_escapes(encode_escapes(text)), text);
     }
-    EXPECT_EQ(encode_escapes("a\r\nb"), "a_x000D_\nb");
+    EXPECT_EQ(encode_escapes("a\r\nb\x01"), "a\r\nb_x0001_");
 }
 
 TEST(PackageRelationships, TargetsResolveAgainstTheirSource) {
@@ -271,6 +271,72 @@ TEST(PackageWrite, TemplateRoundTripKeepsEveryPart) {
     auto again = load_package_bytes(as_bytes(written.value()));
     ASSERT_TRUE(again.ok()) << again.error().text;
     EXPECT_EQ(contents(again.value()), contents(package.value()));
+}
+
+// What the writer accepts, the reader reads back: a part that deflates better than the reader's
+// ratio cap is stored instead of deflated, and a part or package beyond the reader's size caps is
+// refused by the writer already.
+TEST(PackageWrite, WrittenPackagesStayWithinWhatTheReaderAccepts) {
+    PackageLimits limits;
+    limits.ratio_grace_bytes = 1000;
+    limits.max_inflate_ratio = 20;
+    limits.max_part_bytes = 40000;
+    limits.max_total_bytes = 60000;
+    auto package = load_package_bytes(as_bytes(workbook_bytes(kSheets)), limits);
+    ASSERT_TRUE(package.ok());
+    Package& p = package.value();
+
+    const std::string runs(30000, 'a');  // deflates about a thousandfold
+    ASSERT_TRUE(p.replace_part("xl/worksheets/sheet2.xml", runs).ok());
+    auto written = p.serialize();
+    ASSERT_TRUE(written.ok()) << written.error().text;
+    auto again = load_package_bytes(as_bytes(written.value()), limits);
+    ASSERT_TRUE(again.ok()) << again.error().text;
+    auto read = again.value().read_part("xl/worksheets/sheet2.xml");
+    ASSERT_TRUE(read.ok()) << read.error().text;
+    EXPECT_EQ(read.value(), runs);
+
+    ASSERT_TRUE(p.replace_part("xl/worksheets/sheet2.xml", std::string(40001, 'a')).ok());
+    auto too_large = p.serialize();
+    ASSERT_FALSE(too_large.ok());
+    EXPECT_EQ(too_large.error().text,
+              "ZipError: the written xl/worksheets/sheet2.xml would be larger than 0 MiB, more than a workbook "
+              "may hold to be read again");
+
+    ASSERT_TRUE(p.replace_part("xl/worksheets/sheet2.xml", runs).ok());
+    ASSERT_TRUE(p.replace_part("xl/worksheets/sheet1.xml", runs).ok());
+    auto too_much = p.serialize();
+    ASSERT_FALSE(too_much.ok());
+    EXPECT_TRUE(too_much.error().text.starts_with("ZipError: the written package would inflate to more than"))
+        << too_much.error().text;
+}
+
+// The container other programs read: every entry deflated or stored, names and sizes in the
+// central directory as in the local headers, checked by libzip's own reading with checksums.
+TEST(PackageWrite, WrittenArchiveIsAPlainZip) {
+    auto package = load_package_bytes(template_workbook(TemplateKind::ByteNumbered));
+    ASSERT_TRUE(package.ok());
+    ASSERT_TRUE(package.value().replace_part("xl/worksheets/sheet1.xml", std::string(5u << 20, 'x') + "\r\n").ok());
+    auto written = package.value().serialize();
+    ASSERT_TRUE(written.ok()) << written.error().text;
+    const std::string& bytes = written.value();
+    zip_error_t error;
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    ASSERT_NE(archive, nullptr) << zip_error_strerror(&error);
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t st;
+        ASSERT_EQ(zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st), 0);
+        EXPECT_TRUE(st.comp_method == ZIP_CM_DEFLATE || st.comp_method == ZIP_CM_STORE) << st.name;
+        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        ASSERT_NE(file, nullptr) << st.name;
+        std::string data(static_cast<std::size_t>(st.size), '\0');
+        EXPECT_EQ(zip_fread(file, data.data(), data.size()), static_cast<zip_int64_t>(st.size)) << st.name;
+        char more;
+        EXPECT_EQ(zip_fread(file, &more, 1), 0) << st.name;  // the checksum is checked at the end
+        zip_fclose(file);
+    }
+    zip_discard(archive);
 }
 
 }  // namespace

@@ -126,5 +126,47 @@ TEST(ReaderParts, ChartSheetsAndPartsWithoutCellsAddNothing) {
     EXPECT_TRUE(rows.value().empty());
 }
 
+// What pugixml alone would take but XML forbids: a reference to U+0000 (it cut "ca&#0;fe" to
+// "ca"), an undefined entity (kept as literal text), a bare '&' and raw control characters. In a
+// sheet and in the shared strings alike they fail with the reader's "XmlError:" text; everything
+// well formed around them still reads.
+struct MarkupCase {
+    const char* what;
+    std::string text;     // the inner XML of a <t>
+    std::string outcome;  // the label, or the start of the error
+};
+
+TEST(ReaderMarkup, IllFormedTextFailsAndWellFormedTextReads) {
+    const std::string ill = "error: XmlError: ";
+    const std::vector<MarkupCase> cases = {
+        {"reference to U+0000", "ca&#0;fe", ill},
+        {"hexadecimal reference to U+0001", "ca&#x1;fe", ill},
+        {"undefined entity", "a&nbsp;b", ill},
+        {"bare ampersand", "Tom & Jerry", ill},
+        {"ampersand at the end", "x&", ill},
+        {"reference without digits", "a&#;b", ill},
+        {"raw control character", "bell\x07", ill},
+        {"raw NUL", std::string("ca\0fe", 5), ill},
+        {"predefined entities", "&lt;&gt;&amp;&quot;&apos;", "<>&\"'"},
+        {"character references", "&#72;&#x69;", "Hi"},
+        {"CR and tab as references, white space in a label", "a&#13;&#9;b", "a_b"},
+        {"ampersand in CDATA", "<![CDATA[Tom & Jerry]]>", "Tom_&_Jerry"},
+        {"ampersand in a comment", "<!-- a & b -->x", "x"},
+    };
+    for (const MarkupCase& c : cases) {
+        const std::string inline_cell = "<c r=\"F3\" t=\"inlineStr\"><is><t>" + c.text + "</t></is></c>";
+        const std::string shared_cell = "<c r=\"F3\" t=\"s\"><v>0</v></c>";
+        for (const auto& [where, label] :
+             {std::pair{"inline", label_of(inline_cell)}, std::pair{"shared", label_of(shared_cell, {"<t>" + c.text + "</t>"})}}) {
+            if (c.outcome == ill) {
+                EXPECT_TRUE(label.starts_with(ill)) << c.what << " (" << where << "): " << label;
+                EXPECT_NE(label.find("is not well-formed XML"), std::string::npos) << label;
+            } else {
+                EXPECT_EQ(label, c.outcome) << c.what << " (" << where << ")";
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestrel::workbook::testing

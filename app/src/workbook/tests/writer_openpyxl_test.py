@@ -65,6 +65,9 @@ class Workbook(unittest.TestCase):
         self.assertEqual(text(ws["G99"]), "bit\r\nW: word\r\nB: byte")
         self.assertEqual(text(ws["M3"]), "Lamp")
         self.assertEqual(text(ws["N3"]), "green\r\nlamp")
+        # The line breaks come as real CR LF even to a reader that leaves _xHHHH_ escapes alone.
+        self.assertEqual(ws["G99"].value, "bit\r\nW: word\r\nB: byte")
+        self.assertEqual(ws["N3"].value, "green\r\nlamp")
         self.assertEqual(text(self.wb["IO_Fieldbus_master"]["M3"]), "Master")
         vs = self.wb["B,R,D 변수"]
         for ref, value in (("C3", "Count"), ("D3", "pieces"), ("F3", "Half"), ("M56", "R150"),

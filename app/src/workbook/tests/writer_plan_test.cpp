@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
 #include "test-support/case_name.h"
 #include "workbook/writer_double_word.h"
 #include "workbook/writer_plan.h"
@@ -198,6 +199,19 @@ INSTANTIATE_TEST_SUITE_P(
         DoubleWordCase{"broken UTF-8 before a match", "\xff\xfe 2 words", true},
         DoubleWordCase{"cut UTF-8 sequence", "\xc3", false}),
     kestrel::testing::NameFromWhat{});
+
+// The pattern's white space is the reader's: a character between "2" and "words" makes a double
+// word exactly when the reader would trim it. U+180E is the one that PCRE2 alone counts.
+TEST(DoubleWordPattern, WhiteSpaceIsTheReadersWhiteSpace) {
+    EXPECT_FALSE(mentions_double_word("2\u180ewords"));
+    for (char32_t c = 1; c < 0x10000; ++c) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || c == '-' || c == '_') continue;
+        std::string text = "2";
+        utf8::append(text, c);
+        text += "words";
+        ASSERT_EQ(mentions_double_word(text), utf8::is_white_space(c)) << "U+" << std::hex << +c;
+    }
+}
 
 // ---- pair walk ----
 

@@ -112,7 +112,7 @@ TEST(RowEdit, ValuesReplaceWhatTheCellHeld) {
     set_cell_text(cell_element(row.edit, 2), "");
     set_cell_number(cell_element(row.edit, 3), 12801);
     EXPECT_EQ(row.xml(),
-              R"(<row r="1"><c r="A1" s="3" t="inlineStr"><is><t xml:space="preserve">a_x000D_)" "\n"
+              R"(<row r="1"><c r="A1" s="3" t="inlineStr"><is><t xml:space="preserve">a&#13;)" "\n"
               R"(b _x005F_x0041_ &lt;&amp;&gt;_x0001_</t></is><extLst/></c><c r="B1"/><c r="C1"><v>12801</v></c></row>)");
 }
 

@@ -188,7 +188,9 @@ TEST(WriteWorkbook, ThreeLineDescriptionReadsBackWithItsLineBreaks) {
                                             row("InputBit", 16, "Bit", "bit"),
                                             row("InputByte", 2, "B", "byte")}));
     EXPECT_EQ(wb.text(kStandard, "G19"), "bit\r\nW: word\r\nB: byte");
-    EXPECT_NE(wb.sheet_xml.at(kStandard).find("bit_x000D_\nW: word"), std::string::npos);
+    // The CR as a character reference, which every XML reader turns back into a CR.
+    EXPECT_NE(wb.sheet_xml.at(kStandard).find("bit&#13;\nW: word&#13;\nB: byte"), std::string::npos);
+    EXPECT_EQ(wb.sheet_xml.at(kStandard).find("_x000D_"), std::string::npos);
     Json rows = read_back(wb.bytes);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["desc"], "bit\r\nW: word\r\nB: byte");

@@ -2,9 +2,11 @@
 // The web messages between page and host: requests as the page posts them, the filter table
 // that a request's `ext` selects, and the four reply shapes.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -41,7 +43,10 @@ std::optional<FileDialogRequest> dialog_for(const HostRequest& request);
 // of odd bytes) is carried with U+FFFD in place of each bad sequence.
 inline constexpr std::string_view kCancelledReply = R"({"cancelled":true})";
 std::string open_reply(Json rows, std::string_view path);
-std::string save_reply(std::string_view path);
+// A save that left rows out adds "unplaced" (their number) and "unplacedKinds" (their kind
+// identifiers) after "path".
+std::string save_reply(std::string_view path, std::uint64_t unplaced = 0,
+                       const std::vector<std::string>& unplaced_kinds = {});
 // With a path (the file the failed open or save concerned), "path" follows "error"; without one
 // (a dialog that failed) the reply has "error" alone.
 std::string error_reply(std::string_view text, std::string_view path = {});

@@ -102,6 +102,26 @@ TEST(RunJob, PathThatIsNotUtf8StillGivesAValidReply) {
                      "\"path\":\"/tmp/caf\xEF\xBF\xBD.jsn\"}}");
 }
 
+// A generator whose output left rows out; the reply tells how many and of which kinds.
+class LeavingOutGenerator : public FakeGenerator {
+public:
+    Result<SaveReport> save_reporting(OutFile& file, const Json& request) override {
+        if (Status saved = save(file, request); !saved) return saved.error();
+        return SaveReport{1024, {"InputBit", "Ad"}};
+    }
+};
+
+TEST(RunJob, SaveThatLeftRowsOutSaysSoBesideThePath) {
+    TempFolder folder;
+    LeavingOutGenerator generator;
+    auto target = folder / "out.xlsx";
+    EXPECT_EQ(run_job(generator, save_job(target, {{"content", "x"}})),
+              R"({"data":{"path":")" + target.string() + R"(","unplaced":1024,"unplacedKinds":["InputBit","Ad"]}})");
+    EXPECT_EQ(read_file(target), "x");
+    EXPECT_EQ(run_job(generator, save_job(target, {{"content", "x"}, {"fail", true}})),
+              R"({"error":"Unsupported format","path":")" + target.string() + R"("})");
+}
+
 TEST(RunJob, SaveWritesTheTargetThroughTheSafeSave) {
     TempFolder folder;
     FakeGenerator generator;

@@ -8,6 +8,9 @@ namespace {
 TEST(Replies, HaveTheirExactShapes) {
     EXPECT_EQ(kCancelledReply, R"({"cancelled":true})");
     EXPECT_EQ(save_reply("/home/u/My \"labels\"\\x.jsn"), R"({"data":{"path":"/home/u/My \"labels\"\\x.jsn"}})");
+    EXPECT_EQ(save_reply("/a.xlsx", 0, {"Ad"}), R"({"data":{"path":"/a.xlsx"}})");
+    EXPECT_EQ(save_reply("/a.xlsx", 3, {"InputBit", "Da"}),
+              R"({"data":{"path":"/a.xlsx","unplaced":3,"unplacedKinds":["InputBit","Da"]}})");
     EXPECT_EQ(error_reply("Invalid Labels.jsn"), R"({"error":"Invalid Labels.jsn"})");
     EXPECT_EQ(error_reply("Permission denied (os error 13)", "/home/u/\"q\".jsn"),
               R"j({"error":"Permission denied (os error 13)","path":"/home/u/\"q\".jsn"})j");

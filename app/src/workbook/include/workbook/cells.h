@@ -20,6 +20,9 @@ namespace kestrel::workbook {
 // The largest sheet a spreadsheet application knows: XFD1048576.
 inline constexpr std::uint32_t kMaxRow = 1048576;
 inline constexpr std::uint32_t kMaxColumn = 16384;
+// The longest text a spreadsheet cell holds, in UTF-16 code units as spreadsheet applications
+// count them. The writer refuses longer texts; the package limits of the reader cover the rest.
+inline constexpr std::size_t kMaxCellTextUnits = 32767;
 
 // Column and row, both from 1 (column 5 is E).
 struct CellRef {
@@ -72,7 +75,7 @@ std::optional<std::uint32_t> cell_number(const CellValue& value);
 // an escape of a lone surrogate stays as written.
 std::string decode_escapes(std::string_view text);
 // The inverse for writing: characters XML 1.0 cannot carry, and a literal "_x" that would read as
-// an escape, written as _xHHHH_.
+// an escape, written as _xHHHH_. A CR stays: the XML printing writes it as &#13;.
 std::string encode_escapes(std::string_view text);
 
 // Error codes accepted in error cells ("#N/A", "#DIV/0!", ...).

@@ -71,7 +71,9 @@ public:
     kestrel::Status add_part(std::string_view name, std::string bytes, std::string_view content_type);
 
     // The whole package as zip bytes. Unchanged parts are copied without inflating them again;
-    // [Content_Types].xml stays byte for byte unless add_part changed it.
+    // [Content_Types].xml stays byte for byte unless add_part changed it. What this package's
+    // limits would refuse on reading is not written: a part or a whole too large fails, and a
+    // part that deflates beyond the ratio cap is stored instead.
     kestrel::Result<std::string> serialize() const;
 
     const PackageLimits& limits() const { return limits_; }

@@ -27,6 +27,7 @@ struct CellWrite {
     std::uint32_t column = 0;
     std::string text;
     bool wrap = false;  // the description cell of a block that also holds bit labels
+    const Json* source = nullptr;  // the row the text belongs to (the bit row of joined lines)
 };
 
 struct NumberWrite {
@@ -44,6 +45,9 @@ struct BlockRecord {
 struct PairPlan {
     std::vector<CellWrite> writes;
     std::vector<BlockRecord> records;  // in walk order
+    // Byte and word rows that went into the description lines of a block with bit labels; every
+    // other written row is the source of one of the writes.
+    std::vector<const Json*> in_lines;
 };
 
 // Column 5 (E) for the input pair, 12 (L) for the output pair; label and description columns

@@ -10,7 +10,9 @@
 namespace kestrel {
 
 Result<Json> open_labels(const std::string& path);
-Status save_labels(OutFile& file, const Json& request);
+// When report is given, it receives the rows the output had no place for (a workbook has none
+// for analog labels, the byte-numbered template none for bits 2048 to 2559, ...).
+Status save_labels(OutFile& file, const Json& request, SaveReport* report = nullptr);
 
 // The handlers behind the request protocol's Generator interface.
 std::unique_ptr<Generator> make_label_generator();
