@@ -78,7 +78,7 @@ struct Placement {
 
     static Error too_long_text(const Json& row, std::size_t units) {
         std::string text = "The text of ";
-        append_json_string(text, writer::text_member(row, "kind"));
+        append_json_string(text, text_member(row, "kind"));
         const auto index = row.find("index");
         text += "[" + (index != row.end() ? index->dump() : std::string()) + "] has " + std::to_string(units) +
                 " characters, more than the " + std::to_string(workbook::kMaxCellTextUnits) +

@@ -58,10 +58,4 @@ Result<LabelGroups> check_rows(const Json& rows) {
     return groups;
 }
 
-std::string_view text_member(const Json& row, std::string_view name) {
-    const Json* value = member(row, name);
-    if (value == nullptr || !value->is_string()) return {};
-    return value->get_ref<const std::string&>();
-}
-
 }  // namespace kestrel::writer

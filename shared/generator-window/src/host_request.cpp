@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/utf8.h"
+#include "json/members.h"
 #include "json/reader.h"
 #include "json/writer.h"
 
@@ -67,13 +68,6 @@ std::optional<HostRequest> parse_host_request(std::string_view text) {
     }
     request.message = std::move(message);
     return request;
-}
-
-std::string text_member(const Json& message, std::string_view name, std::string_view fallback) {
-    if (!message.is_object()) return std::string(fallback);
-    auto member = message.find(std::string(name));
-    if (member == message.end() || !member->is_string()) return std::string(fallback);
-    return member->get<std::string>();
 }
 
 std::optional<std::string> dropped_path(const HostRequest& request) {

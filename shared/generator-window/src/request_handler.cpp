@@ -1,5 +1,7 @@
 #include "generator-window/request_handler.h"
 
+#include "json/members.h"
+
 #include "generator-window/language_store.h"
 
 namespace kestrel {
@@ -50,7 +52,7 @@ void RequestHandler::handle_web_message(std::string_view text) {
     std::optional<HostRequest> request = parse_host_request(text);
     if (!request) return;
     if (request->op == RequestOp::Language) {
-        const std::string code = text_member(request->message, "code", "ko");
+        const std::string code(text_member(request->message, "code", "ko"));
         language_ = normalise_language(code);
         store_language_in(language_folder_, code);
         return;

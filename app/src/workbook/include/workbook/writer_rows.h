@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "base/result.h"
+#include "json/members.h"
 #include "main/label_model.h"
 
 namespace kestrel::writer {
@@ -26,7 +27,5 @@ struct LabelGroups {
 // kinds that a workbook never holds are checked like all others.
 Result<LabelGroups> check_rows(const Json& rows);
 
-// The row's member as text; a missing member or one that is not a string reads as empty text.
-std::string_view text_member(const Json& row, std::string_view name);
 
 }  // namespace kestrel::writer
