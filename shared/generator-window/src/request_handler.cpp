@@ -1,8 +1,7 @@
 #include "generator-window/request_handler.h"
 
-#include "json/members.h"
-
 #include "generator-window/language_store.h"
+#include "json/members.h"
 
 namespace kestrel {
 
