@@ -292,6 +292,55 @@ TEST(LiveDialog, ChoosersStartInTheFolderGivenElseInDocumentsOrHome) {
     }
 }
 
+// GTK's chooser takes any existing name, a device too; only a regular file is chosen: anything else
+// gets a notice naming it (in the caller's words), and the chooser comes back.
+TEST(LiveDialog, OpenRefusesADeviceWithANoticeAndShowsTheChooserAgain) {
+    DialogRun run;
+    std::ofstream(run.data / "labels.jsn") << "{}";
+    FileDialogRequest request;
+    request.kind = DialogKind::Open;
+    request.filters = {{"JSN (*.jsn)", "*.jsn"}};
+    request.missing_file_text = "missing: {name}";
+    request.not_a_file_text = "not a file: {name}";
+    std::string notice, detail;
+    GtkWidget* dialog = nullptr;
+    run.steps = {
+        wait_for(chooser, &dialog),
+        press([] { ctrl(XK_l); }),
+        press([] { ctrl(XK_a); }),
+        typing("/dev/null"),
+        // Return until the chooser lets the name go: the first one may only take the completion.
+        [polls = std::make_shared<int>(0)] {
+            if (question()) return true;
+            if ((*polls)++ % 10 == 0) plain_key(XK_Return);
+            return false;
+        },
+        wait_for(question, &dialog),
+        [&] {
+            gchar* text = nullptr;
+            gchar* secondary = nullptr;
+            g_object_get(dialog, "text", &text, "secondary-text", &secondary, nullptr);
+            notice = text ? text : "";
+            detail = secondary ? secondary : "";
+            g_free(text);
+            g_free(secondary);
+            return true;
+        },
+        press([] { plain_key(XK_Return); }),
+        until_gone(question),
+        wait_for(chooser, &dialog),
+        press([] { ctrl(XK_l); }),
+        press([] { ctrl(XK_a); }),
+        typing((run.data / "labels.jsn").string()),
+        enter_until_chosen(),
+    };
+    run.show(request);
+    EXPECT_EQ(notice, "not a file: null");
+    EXPECT_EQ(detail, "/dev/null");
+    EXPECT_EQ(run.result->outcome, FileDialogResult::Outcome::Chosen);
+    EXPECT_EQ(run.result->path, (run.data / "labels.jsn").string());
+}
+
 TEST(LiveDialog, EscapeCancelsEitherChooser) {
     for (const DialogKind kind : {DialogKind::Open, DialogKind::Save}) {
         DialogRun run;

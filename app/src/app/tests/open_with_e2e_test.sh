@@ -48,6 +48,12 @@ words="$(read_words | awk '{ printf "%s ", $5 }')"
 grep -q 'directory' <<<"$words" || fail "no error for the missing file in the status line: $words"
 close_and_expect_exit_0 missing
 
+# A file of another kind: the page refuses it as it refuses such a drop.
+printf 'notes' >"$work/in/notes.txt"
+start_with other "$work/in/notes.txt"
+locate_word 'direction' 600 >/dev/null
+close_and_expect_exit_0 other
+
 # Two files: refused on standard error, exit code 2, no window.
 status=0
 "$app" "$work/in/Labels.jsn" "$work/in/Other.jsn" >"$work/two.out" 2>"$work/two.err" || status=$?

@@ -64,12 +64,14 @@ bool on_wayland(GtkWidget* window) {
     return g_str_has_prefix(G_OBJECT_TYPE_NAME(gtk_widget_get_display(window)), "GdkWayland");
 }
 
-// Once shown, the window is on a monitor that can be known: it keeps within that monitor's work
-// area. Only the first time; afterwards the size is the user's.
+// Once shown, the window keeps within the work area of its monitor. Only with one monitor: with
+// several, the one the compositor puts the window on is not known when the window is mapped
+// (GDK would answer with the first), so the size is left as it is. Only the first time;
+// afterwards the size is the user's.
 gboolean on_first_map(GtkWidget* widget, GdkEvent*, gpointer) {
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(on_first_map), nullptr);
-    GdkWindow* surface = gtk_widget_get_window(widget);
-    GdkMonitor* monitor = surface ? gdk_display_get_monitor_at_window(gtk_widget_get_display(widget), surface) : nullptr;
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    GdkMonitor* monitor = gdk_display_get_n_monitors(display) == 1 ? gdk_display_get_monitor(display, 0) : nullptr;
     if (!monitor) return FALSE;
     GdkRectangle area;
     gdk_monitor_get_workarea(monitor, &area);

@@ -85,7 +85,6 @@ Result<std::string> local_data_folder(const WindowConfig& config) {
     return Error{"the local data folder is unavailable"};
 }
 
-
 void queue_message(State& state, std::string message) {
     state.messages.push_back(std::move(message));
     wake_loop();
@@ -317,6 +316,8 @@ Status DesktopWindow::post_json(std::string_view json) {
 
 Status DesktopWindow::post_written_json(std::string_view json) {
     if (!state_ || !state_->view) return Error{"the window has been released"};
+    // The one check left, and far cheaper than reading the JSON: the argument must be UTF-8 text.
+    if (!g_utf8_validate_len(json.data(), json.size(), nullptr)) return Error{"the message is not UTF-8 text"};
     // The text goes to the page as an argument, never as script, and is parsed there: no copy of
     // it is escaped into a script literal on this thread.
     GVariantBuilder arguments;
