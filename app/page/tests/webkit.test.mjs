@@ -121,6 +121,8 @@ async function walkThrough({ rows, rounds }) {
   $("mode").dispatchEvent(new Event("change"));
   document.querySelector("main").scrollTop = 4000 * 29;
   await frame();
+  // The rows the last undo highlighted return to their own colours after a moment.
+  for (let n = 0; n < 40 && document.querySelector("#rows tr.undone"); n++) await new Promise(resolve => setTimeout(resolve, 100));
 
   const median = list => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
   // A list, not an object: the engine's JSON conversion does not keep member order.
