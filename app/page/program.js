@@ -614,19 +614,27 @@ function showUndone(rows) {
   }, 1600);
 }
 
-const collator = new Intl.Collator();
 function compareNumbers(a, b) {
   return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// localeCompare without arguments compares exactly as a collator of the default locale does, and
+// engines answer it faster.
+function compareTexts(a, b) {
+  return a.localeCompare(b);
 }
 
 function sortBy(key) {
   current.ascending = current.sort === key ? !current.ascending : true;
   current.sort = key;
   const sign = current.ascending ? 1 : -1;
-  const compare = key === "index"
-    ? (a, b) => compareNumbers(Number(a.index), Number(b.index))
-    : (a, b) => collator.compare(text(a[key]), text(b[key]));
-  current.rows.sort((a, b) => sign * compare(a, b));
+  // Each row's key is worked out once, not at every comparison.
+  const keyed = current.rows.map(row => [key === "index" ? Number(row.index) : text(row[key]), row]);
+  const compare = key === "index" ? compareNumbers : compareTexts;
+  keyed.sort((a, b) => sign * compare(a[0], b[0]));
+  keyed.forEach(([, row], at) => {
+    current.rows[at] = row;
+  });
   current.sorted = true;
   render();
 }
