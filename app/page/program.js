@@ -35,6 +35,8 @@ Object.assign(terms, {
   discard: ["버리기", "Discard", "放弃", "Bỏ thay đổi"],
   unplaced: ["라벨 {0}개는 이 템플릿에 들어갈 행이 없습니다", "{0} labels have no row in this template", "{0} 个标签在此模板中没有对应的行", "{0} nhãn không có hàng trong mẫu này"],
   unplacedOne: ["라벨 {0}개는 이 템플릿에 들어갈 행이 없습니다", "{0} label has no row in this template", "{0} 个标签在此模板中没有对应的行", "{0} nhãn không có hàng trong mẫu này"],
+  unplacedKinds: ["{0} ({1})", "{0} ({1})", "{0}({1})", "{0} ({1})"],
+  listSeparator: [", ", ", ", "、", ", "],
   reusedTip: ["포함된 다른 행에도 같은 이름이 있습니다.", "Another ticked row has the same name.", "另一已包含的行使用同一名称。", "Một hàng đã chọn khác có cùng tên."],
 }, {
   InputBit: ["입력 비트", "Input bit", "输入位", "Bit đầu vào"],
@@ -562,7 +564,7 @@ function unplacedNote(data) {
   if (!Number.isSafeInteger(unplaced) || unplaced <= 0) return "";
   const note = fill(tr(unplaced === 1 ? "unplacedOne" : "unplaced"), formatNumber(unplaced));
   const kinds = Array.isArray(data.unplacedKinds) ? data.unplacedKinds.filter(kind => typeof kind === "string" && kind !== "") : [];
-  return kinds.length ? note + " (" + kinds.map(tr).join(", ") + ")" : note;
+  return kinds.length ? fill(tr("unplacedKinds"), note, kinds.map(tr).join(tr("listSeparator"))) : note;
 }
 
 function selectAll(selected) {
@@ -614,19 +616,27 @@ function showUndone(rows) {
   }, 1600);
 }
 
-const collator = new Intl.Collator();
 function compareNumbers(a, b) {
   return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// localeCompare without arguments compares exactly as a collator of the default locale does, and
+// engines answer it faster.
+function compareTexts(a, b) {
+  return a.localeCompare(b);
 }
 
 function sortBy(key) {
   current.ascending = current.sort === key ? !current.ascending : true;
   current.sort = key;
   const sign = current.ascending ? 1 : -1;
-  const compare = key === "index"
-    ? (a, b) => compareNumbers(Number(a.index), Number(b.index))
-    : (a, b) => collator.compare(text(a[key]), text(b[key]));
-  current.rows.sort((a, b) => sign * compare(a, b));
+  // Each row's key is worked out once, not at every comparison.
+  const keyed = current.rows.map(row => [key === "index" ? Number(row.index) : text(row[key]), row]);
+  const compare = key === "index" ? compareNumbers : compareTexts;
+  keyed.sort((a, b) => sign * compare(a[0], b[0]));
+  keyed.forEach(([, row], at) => {
+    current.rows[at] = row;
+  });
   current.sorted = true;
   render();
 }

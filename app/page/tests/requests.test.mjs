@@ -232,7 +232,7 @@ describe("a save that left labels out", () => {
   const unplacedCases = {
     ko: ["저장 완료 · /data/out.xlsx · 라벨 1,024개는 이 템플릿에 들어갈 행이 없습니다 (입력 비트, 출력 비트, 아날로그 입력)", "저장 완료 · /data/out.xlsx · 라벨 1개는 이 템플릿에 들어갈 행이 없습니다"],
     en: ["Saved · /data/out.xlsx · 1,024 labels have no row in this template (Input bit, Output bit, Analog input)", "Saved · /data/out.xlsx · 1 label has no row in this template"],
-    zh: ["已保存 · /data/out.xlsx · 1,024 个标签在此模板中没有对应的行 (输入位, 输出位, 模拟量输入)", "已保存 · /data/out.xlsx · 1 个标签在此模板中没有对应的行"],
+    zh: ["已保存 · /data/out.xlsx · 1,024 个标签在此模板中没有对应的行(输入位、输出位、模拟量输入)", "已保存 · /data/out.xlsx · 1 个标签在此模板中没有对应的行"],
     vi: ["Đã lưu · /data/out.xlsx · 1.024 nhãn không có hàng trong mẫu này (Bit đầu vào, Bit đầu ra, Đầu vào tương tự)", "Đã lưu · /data/out.xlsx · 1 nhãn không có hàng trong mẫu này"],
   };
   const save = async (page, data) => {

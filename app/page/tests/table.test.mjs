@@ -43,6 +43,23 @@ describe("sorting", () => {
     await page.close();
   });
 
+  test("text columns sort as a collator of the page's default locale orders them, ties in place", async () => {
+    const page = await openPage(browser);
+    const names = ["đèn", "Den", "den", "Đèn", "램프", "ramp", "Ramp", "_x", "x_", "10b", "9b", "Äpfel", "apfel", "Zeta", "zeta", "", " lead", "흡착", "吸着", "den"];
+    await openRows(page, [...fullTemplate().slice(0, 3000), ...names.map((name, n) => row("Ad", 20000 + n, name, names.at(-1 - n)))]);
+    for (const key of ["label", "desc"]) {
+      // The reference: a stable sort by the collator of the order before the click.
+      await page.evaluate(key => {
+        const collator = new Intl.Collator();
+        window.__expected = current.rows.map((row, at) => [row, at])
+          .sort((a, b) => collator.compare(String(a[0][key]), String(b[0][key])) || a[1] - b[1]).map(([row]) => row);
+      }, key);
+      await page.click(`[data-sort=${key}]`);
+      assert.equal(await page.evaluate(() => current.rows.every((row, at) => row === window.__expected[at])), true, key);
+    }
+    await page.close();
+  });
+
   test("numbers sort as numbers, not as text", async () => {
     const page = await openPage(browser);
     await openRows(page, [100, 9, 25, 1000, 0].map(index => row("RVar", index, `R${index}`)));

@@ -121,6 +121,8 @@ async function walkThrough({ rows, rounds }) {
   $("mode").dispatchEvent(new Event("change"));
   document.querySelector("main").scrollTop = 4000 * 29;
   await frame();
+  // The rows the last undo highlighted return to their own colours after a moment.
+  for (let n = 0; n < 40 && document.querySelector("#rows tr.undone"); n++) await new Promise(resolve => setTimeout(resolve, 100));
 
   const median = list => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
   // A list, not an object: the engine's JSON conversion does not keep member order.
@@ -128,6 +130,9 @@ async function walkThrough({ rows, rounds }) {
   seen.rendered = document.querySelectorAll("#rows tr:not([aria-hidden])").length;
   seen.errors = window.__errors;
   seen.engine = navigator.userAgent;
+  // Text sorts compare by this locale (the process's LANG); ICU is several times slower at it
+  // for the C locale's en-US-u-va-posix than for a desktop's ko-KR or en-US.
+  seen.locale = new Intl.Collator().resolvedOptions().locale;
   return seen;
 }
 
@@ -150,12 +155,13 @@ test("the page in WebKitGTK with a full workbook", async () => {
 
   const report = {
     engine: seen.engine,
+    locale: seen.locale,
     rows: rows.length,
     rounds,
     milliseconds: Object.fromEntries(seen.milliseconds.map(([name, median, max, untilShown]) => [name, { median, max, untilShown }])),
   };
   fs.writeFileSync(path.join(outDir, "webkit-performance.json"), JSON.stringify(report, null, 2) + "\n");
-  console.log(`WebKitGTK, ${rows.length} rows; event to next frame, median and worst of ${rounds} runs, and the median until the frame after:`);
+  console.log(`WebKitGTK, ${rows.length} rows, locale ${seen.locale}; event to next frame, median and worst of ${rounds} runs, and the median until the frame after:`);
   for (const [name, median, max, untilShown] of seen.milliseconds) {
     console.log(`  ${name.padEnd(32)} ${String(median).padStart(5)} ms  (worst ${max} ms)  until shown ${untilShown} ms`);
   }
