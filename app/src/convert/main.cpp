@@ -220,7 +220,8 @@ int main(int argc, char** argv) {
             if (!input) return fail(input.error().text);
             kestrel::Result<kestrel::Json> request = kestrel::parse_json(input.value());
             if (!request) return fail(request.error().text);
-            return save_request(path, request.value());
+            // Done either way: freeing a large request's rows one by one would only delay the exit.
+            std::_Exit(save_request(path, request.value()));
         }
     }
 
@@ -249,5 +250,5 @@ int main(int argc, char** argv) {
     request["ext"] = lower_extension(paths[1]);
     request["format"] = format;
     request["rows"] = std::move(rows.value());
-    return save_request(paths[1], request);
+    std::_Exit(save_request(paths[1], request));
 }
