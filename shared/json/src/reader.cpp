@@ -14,6 +14,7 @@
 
 #include "base/ascii.h"
 #include "base/utf8.h"
+#include "plain_run.h"
 
 namespace kestrel {
 
@@ -406,11 +407,7 @@ private:
     bool string(std::string& out) {
         for (;;) {
             std::size_t run = i_;
-            while (i_ < n_) {
-                unsigned char c = s_[i_];
-                if (c == '"' || c == '\\' || c < 0x20) break;
-                ++i_;
-            }
+            i_ += json_detail::plain_run(reinterpret_cast<const char*>(s_ + i_), n_ - i_);
             out.append(reinterpret_cast<const char*>(s_ + run), i_ - run);
             if (i_ == n_) return fail("EOF while parsing a string", Where::Consumed);
             unsigned char c = s_[i_++];

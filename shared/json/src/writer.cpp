@@ -6,17 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "plain_run.h"
+
 namespace kestrel {
 
 void append_json_string(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     // Most texts need no escape: they go out in one piece.
-    std::size_t plain = 0;
-    while (plain < text.size()) {
-        const auto c = static_cast<unsigned char>(text[plain]);
-        if (c < 0x20 || c == '"' || c == '\\') break;
-        ++plain;
-    }
+    const std::size_t plain = json_detail::plain_run(text.data(), text.size());
     out.push_back('"');
     if (plain == text.size()) {
         out.append(text);

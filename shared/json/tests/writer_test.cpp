@@ -4,6 +4,7 @@
 
 #include "json/reader.h"
 #include "json/writer.h"
+#include "plain_run.h"
 
 namespace kestrel {
 namespace {
@@ -52,6 +53,29 @@ TEST(JsonWriter, LayoutsCompactAndIndented) {
               "  \"e\": true,\n"
               "  \"f\": -3\n"
               "}");
+}
+
+}  // namespace
+}  // namespace kestrel
+
+namespace kestrel {
+namespace {
+
+// The eight-bytes-at-a-time scan must stop exactly where a byte-by-byte scan stops, wherever in
+// a word the first byte to escape falls.
+TEST(JsonPlainRun, StopsAtTheFirstByteThatNeedsAnEscape) {
+    const std::string stoppers = std::string("\"\\\x1F\x01", 4) + std::string(1, '\0');
+    for (char stopper : stoppers) {
+        for (std::size_t at = 0; at < 19; ++at) {
+            std::string text(19, 'a');
+            text.replace(0, 3, "\xC3\xA9 ");  // bytes from 0x80 up and the blank pass
+            text[at] = stopper;
+            EXPECT_EQ(json_detail::plain_run(text.data(), text.size()), at)
+                << "byte " << static_cast<int>(static_cast<unsigned char>(stopper)) << " at " << at;
+        }
+    }
+    const std::string plain = "\x7F\xFF\x80 ~!#[]{} Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t";
+    EXPECT_EQ(json_detail::plain_run(plain.data(), plain.size()), plain.size());
 }
 
 }  // namespace
