@@ -495,17 +495,29 @@ formatSelect.addEventListener("change", () => {
 const discardDialog = $("discard");
 
 // Asks in the page whether to drop the table's unsaved changes; cancel is the default, and
-// Escape cancels too.
+// Escape cancels too. The answer is taken when it is given (a button, or the dialog closing by
+// Escape), not from the close event alone: that event runs later, as a task of its own, and may
+// come when the question has already been asked again (Cancel, then a drop at once).
+let answerDiscard = null;
 function confirmDiscard() {
   return new Promise(resolve => {
+    answerDiscard = resolve;
     discardDialog.returnValue = "";
-    discardDialog.addEventListener("close", () => resolve(discardDialog.returnValue === "discard"), { once: true });
     discardDialog.showModal();
     $("discardNo").focus();
   });
 }
-$("discardYes").addEventListener("click", () => discardDialog.close("discard"));
-$("discardNo").addEventListener("click", () => discardDialog.close(""));
+function settleDiscard(discard) {
+  const resolve = answerDiscard;
+  answerDiscard = null;
+  if (discardDialog.open) discardDialog.close(discard ? "discard" : "");
+  if (resolve) resolve(discard);
+}
+$("discardYes").addEventListener("click", () => settleDiscard(true));
+$("discardNo").addEventListener("click", () => settleDiscard(false));
+discardDialog.addEventListener("close", () => {
+  if (!discardDialog.open) settleDiscard(false);
+});
 
 async function openFile(files) {
   if (discardDialog.open) return;

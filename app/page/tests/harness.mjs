@@ -91,6 +91,15 @@ export async function answer(page, value) {
   await settle(page);
 }
 
+// Answers the question before opening over unsaved changes with "discard", and waits until the
+// page has posted the request it held back: the dialog's close event, which lets the request go,
+// runs as a task of its own after the click.
+export async function discardChanges(page) {
+  const sent = await page.evaluate(() => window.__host.posted.length);
+  await page.click("#discardYes");
+  await page.waitForFunction(sent => window.__host.posted.length > sent, sent);
+}
+
 // Opens rows through the open button, as if the host had read a file at path.
 export async function openRows(page, rows, path = "/home/user/Labels.jsn") {
   await page.click("#open");

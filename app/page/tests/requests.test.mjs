@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import {
-  answer, dropFiles, lastPosted, launch, openPage, openRows, posted, row, settle, statusIsError, statusText, tableLabels,
+  answer, discardChanges, dropFiles, lastPosted, launch, openPage, openRows, posted, row, settle, statusIsError, statusText, tableLabels,
 } from "./harness.mjs";
 
 let browser;
@@ -126,7 +126,7 @@ describe("the request lock", () => {
     await page.locator("#rows input[type=checkbox]").first().uncheck();
     await page.click("#open");
     // The table has changes: the page asks first.
-    await page.click("#discardYes");
+    await discardChanges(page);
     await answer(page, { error: "Invalid Labels.jsn" });
     assert.equal(await statusText(page), "오류 · 로봇 라벨 JSN 파일을 확인하세요.");
     assert.deepEqual(await tableLabels(page), ["Start", "Lamp", "Offset"]);
@@ -400,8 +400,7 @@ describe("unsaved changes", () => {
     // A dropped file asks the same; discarding opens it.
     await dropFiles(page, ["other.xlsx"]);
     assert.equal((await question(page))[0], "저장하지 않은 변경 내용");
-    await page.click("#discardYes");
-    await settle(page);
+    await discardChanges(page);
     assert.deepEqual(await lastPosted(page), { message: { op: "open", ext: "xlsm", title: "Excel 열기" }, files: ["other.xlsx"] });
     await answer(page, { data: { rows: [row("Ad", 1, "Flow")], path: "/data/other.xlsx" } });
     assert.deepEqual(await tableLabels(page), ["Flow"]);

@@ -2,7 +2,7 @@
 
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { fullTemplate, fullWorkbook, launch, openPage, openRows, row, statusIsError, statusText, tableLabels } from "./harness.mjs";
+import { discardChanges, fullTemplate, fullWorkbook, launch, openPage, openRows, row, statusIsError, statusText, tableLabels } from "./harness.mjs";
 
 let browser;
 let page;
@@ -147,7 +147,7 @@ describe("the preview dialog", () => {
     await p.locator("#rows tr:not([aria-hidden]) input:not([type=checkbox])").first().fill("Begin");
     await p.click("#open");
     // The table has changes: the page asks first.
-    await p.click("#discardYes");
+    await discardChanges(p);
     await p.evaluate(() => window.__host.reply({ error: "Invalid nIndex" }));
     assert.equal(await statusIsError(p), true);
     const steps = await p.evaluate(() => current.history.length);
