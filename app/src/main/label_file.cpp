@@ -66,9 +66,17 @@ public:
         Json rows = Json::array();
         auto& out = rows.get_ref<Json::array_t&>();
         out.reserve(total);
-        for (Group& group : groups_) {
-            for (Json& row : group.rows) out.push_back(std::move(row));
-            std::deque<Json>().swap(group.rows);
+        for (std::size_t k = 0; k < groups_.size(); ++k) {
+            std::deque<Entry>& entries = groups_[k].rows;
+            const std::string_view kind = kind_id(kKindOrder[k]);
+            // Each entry's memory goes as its row is made, so the two are never held whole at once.
+            while (!entries.empty()) {
+                Entry& entry = entries.front();
+                out.push_back(make_row(kind, entry.index, std::move(entry.label), std::move(entry.desc),
+                                       std::move(entry.original)));
+                entries.pop_front();
+            }
+            std::deque<Entry>().swap(entries);
         }
         return rows;
     }
@@ -84,8 +92,7 @@ public:
             if (!entry_.index_ok) {
                 group.entries_valid = false;
             } else if (group.entries_valid) {
-                group.rows.push_back(make_row(kind_id(kKindOrder[open.kind]), entry_.index, std::move(entry_.label),
-                                              std::move(entry_.desc), std::move(entry_.original)));
+                group.rows.push_back(std::move(entry_));
             }
         }
     }
@@ -139,19 +146,19 @@ private:
         Role role;
         std::size_t kind;  // of the group it belongs to, below the top object
     };
+    struct Entry {
+        bool index_ok = false;
+        std::uint64_t index = 0;
+        std::string label, desc, original;
+    };
     struct Group {
         bool present = false;
         bool is_object = false;
         bool has_array = false;
         bool entries_valid = true;
-        // A deque grows without reserving room ahead, which matters while the file's text is
-        // still held beside the rows.
-        std::deque<Json> rows;
-    };
-    struct Entry {
-        bool index_ok = false;
-        std::uint64_t index = 0;
-        std::string label, desc, original;
+        // The entries as plain values while the file's text is still held: a third of what their
+        // Json rows take. A deque grows without reserving room ahead.
+        std::deque<Entry> rows;
     };
 
     // Where the value that arrives now belongs.
