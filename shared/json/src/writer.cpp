@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 
 #include <nlohmann/json.hpp>
@@ -14,12 +15,16 @@ void append_json_string(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     // Most texts need no escape: they go out in one piece.
     const std::size_t plain = json_detail::plain_run(text.data(), text.size());
-    out.push_back('"');
     if (plain == text.size()) {
-        out.append(text);
-        out.push_back('"');
+        const std::size_t at = out.size();
+        out.resize(at + text.size() + 2);
+        char* to = out.data() + at;
+        to[0] = '"';
+        std::memcpy(to + 1, text.data(), text.size());
+        to[text.size() + 1] = '"';
         return;
     }
+    out.push_back('"');
     std::size_t run = 0;
     for (std::size_t i = plain; i < text.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
