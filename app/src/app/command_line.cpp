@@ -1,22 +1,10 @@
 #include "command_line.h"
 
-#include <algorithm>
-#include <cctype>
+#include "handlers/generator.h"
 
 namespace kestrel::app {
 
 namespace {
-
-std::string lower_extension(std::string_view path) {
-    const auto slash = path.find_last_of('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const auto dot = name.find_last_of('.');
-    if (dot == std::string_view::npos) return {};
-    std::string extension(name.substr(dot + 1));
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension;
-}
 
 std::string too_many_files(std::string_view language, std::size_t count) {
     const std::string n = std::to_string(count);

@@ -181,17 +181,6 @@ kestrel::Result<std::string> read_standard_input() {
     return bytes;
 }
 
-std::string lower_extension(const std::string& path) {
-    std::size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::size_t dot = name.find_last_of('.');
-    if (dot == std::string::npos || dot == 0) return "";
-    std::string ext = name.substr(dot + 1);
-    for (char& c : ext) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
-    return ext;
-}
 
 }  // namespace
 
@@ -247,7 +236,7 @@ int main(int argc, char** argv) {
     kestrel::Result<kestrel::Json> rows = kestrel::open_labels(paths[0]);
     if (!rows) return fail(rows.error().text);
     kestrel::Json request = kestrel::Json::object();
-    request["ext"] = lower_extension(paths[1]);
+    request["ext"] = kestrel::lower_extension(paths[1]);
     request["format"] = format;
     request["rows"] = std::move(rows.value());
     std::_Exit(save_request(paths[1], request));

@@ -56,16 +56,7 @@ std::string escape_cell_text(std::string_view text) {
     if (utf8::is_valid(text)) return workbook::encode_escapes(text);
     // Broken UTF-8 never comes from the JSON reader; should it come anyway, U+FFFD keeps the part
     // readable.
-    std::string repaired;
-    repaired.reserve(text.size() + 8);
-    while (!text.empty()) {
-        const std::size_t bad = utf8::first_invalid(text);
-        repaired.append(text.substr(0, bad));
-        if (bad == text.size()) break;
-        repaired += "\xEF\xBF\xBD";
-        text.remove_prefix(bad + 1);
-    }
-    return workbook::encode_escapes(repaired);
+    return workbook::encode_escapes(utf8::repaired(text));
 }
 
 Result<RowEdit> open_row_edit(pugi::xml_node row, std::uint32_t number, std::string_view prefix) {

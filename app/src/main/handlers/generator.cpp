@@ -13,18 +13,6 @@ namespace kestrel {
 
 namespace {
 
-// The part of the path's last component after its last dot. A name without a dot, a name whose
-// only dot is its first character (".jsn") and ".." have none.
-std::optional<std::string_view> extension_of(std::string_view path) {
-    while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
-    std::size_t slash = path.find_last_of('/');
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (name == "..") return std::nullopt;
-    std::size_t dot = name.find_last_of('.');
-    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-    return name.substr(dot + 1);
-}
-
 class LabelGenerator final : public Generator {
 public:
     Result<Json> open(const std::string& path) override { return open_labels(path); }
@@ -38,6 +26,18 @@ public:
 };
 
 }  // namespace
+
+std::optional<std::string_view> extension_of(std::string_view path) {
+    while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
+    std::size_t slash = path.find_last_of('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    if (name == "..") return std::nullopt;
+    std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    return name.substr(dot + 1);
+}
+
+std::string lower_extension(std::string_view path) { return ascii::lowered(extension_of(path).value_or("")); }
 
 Result<Json> open_labels(const std::string& path) {
     auto ext = extension_of(path);

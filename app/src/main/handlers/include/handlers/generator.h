@@ -3,11 +3,19 @@
 // extension on open and by the request's `ext` on save.
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "generator-window/generator.h"
 
 namespace kestrel {
+
+// The part of the path's last component after its last dot, as the open handler reads it: a name
+// without a dot, a name whose only dot is its first character (".jsn") and ".." have none.
+std::optional<std::string_view> extension_of(std::string_view path);
+// The same in ASCII lower case, empty when there is none.
+std::string lower_extension(std::string_view path);
 
 Result<Json> open_labels(const std::string& path);
 // When report is given, it receives the rows the output had no place for (a workbook has none
