@@ -186,6 +186,11 @@ Result<std::string> Package::read_part(std::string_view name) const {
     };
     if ((info.valid & ZIP_STAT_SIZE) && info.size > limits_.max_part_bytes) return too_large();
     const std::uint64_t compressed = (info.valid & ZIP_STAT_COMP_SIZE) ? info.comp_size : 0;
+    // The directory's word alone must not decide how much is reserved: compressed data can never
+    // be longer than the archive that holds it.
+    if (compressed > archive_->bytes.size()) {
+        return zip_failure(std::string(name) + " is damaged (its compressed size is larger than the archive)");
+    }
 
     // A deflated part whose directory entry gives both sizes and the checksum is inflated in one
     // step into a buffer of exactly the declared size: the caps hold on that size, and an

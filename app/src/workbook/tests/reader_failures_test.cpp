@@ -244,6 +244,22 @@ TEST(ReaderHostile, BzipBombOfAFewKilobytesFailsFast) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
+TEST(ReaderHostile, ACompressedSizeBeyondTheArchiveIsRefusedBeforeAnythingIsReserved) {
+    std::string zip = zip_bytes(workbook_entries(kOneSheet));
+    const std::string name = "xl/worksheets/sheet1.xml";
+    // The sheet's record in the central directory: "PK\1\2", the compressed size at offset 20,
+    // the name at 46. About 4 GB is declared for a part of the few hundred bytes it has.
+    const std::string record("PK\x01\x02", 4);
+    std::size_t at = zip.find(record);
+    while (at != std::string::npos && zip.compare(at + 46, name.size(), name) != 0) at = zip.find(record, at + 4);
+    ASSERT_NE(at, std::string::npos);
+    for (std::size_t k = 0; k < 4; ++k) zip[at + 20 + k] = '\xF0';
+    // Refused for what the directory declares, not after reserving 4 GB and reading too little.
+    const std::string text = error_of(zip);
+    EXPECT_EQ(starts(text, 10), "ZipError: ") << text;
+    EXPECT_NE(text.find("compressed size is larger than the archive"), std::string::npos) << text;
+}
+
 TEST(ReaderHostile, DeflatedRunsBeyondTheRatioCap) {
     std::vector<ZipEntry> entries = workbook_entries(kOneSheet);
     entries[4].bytes = kSheetOpen + std::string(24u << 20, ' ') + kSheetClose;
