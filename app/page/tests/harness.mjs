@@ -100,6 +100,18 @@ export async function discardChanges(page) {
   await page.waitForFunction(sent => window.__host.posted.length > sent, sent);
 }
 
+// Edits the first shown row's label count times, to v1 ... v<count>, each a step of its own.
+export async function editFirstLabel(page, count) {
+  await page.evaluate(count => {
+    const field = document.querySelector("#rows tr:not([aria-hidden]) input:not([type=checkbox])");
+    for (let n = 1; n <= count; n++) {
+      field.value = `v${n}`;
+      field.dispatchEvent(new Event("input", { bubbles: true }));
+      field.dispatchEvent(new Event("change", { bubbles: true }));
+    }
+  }, count);
+}
+
 // Opens rows through the open button, as if the host had read a file at path.
 export async function openRows(page, rows, path = "/home/user/Labels.jsn") {
   await page.click("#open");

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import {
-  answer, discardChanges, dropFiles, lastPosted, launch, openPage, openRows, posted, row, settle, statusIsError, statusText, tableLabels,
+  answer, discardChanges, dropFiles, editFirstLabel, lastPosted, launch, openPage, openRows, posted, row, settle, statusIsError, statusText, tableLabels,
 } from "./harness.mjs";
 
 let browser;
@@ -347,14 +347,7 @@ describe("unsaved changes", () => {
   test("after more edits than undo keeps, undoing them all still leaves the table changed", async () => {
     const page = await openPage(browser);
     await openRows(page, [row("InputBit", 0, "v0")]);
-    await page.evaluate(() => {
-      const field = document.querySelector("#rows tr:not([aria-hidden]) input:not([type=checkbox])");
-      for (let n = 1; n <= 101; n++) {
-        field.value = `v${n}`;
-        field.dispatchEvent(new Event("input", { bubbles: true }));
-        field.dispatchEvent(new Event("change", { bubbles: true }));
-      }
-    });
+    await editFirstLabel(page, 101);
     for (let n = 0; n < 100; n++) await page.click("#undo");
     assert.equal(await page.evaluate(() => current.rows[0].label), "v1");
     assert.equal(await title(page), "*" + plain);

@@ -3,7 +3,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
 import {
-  answer, fullTemplate, lastPosted, launch, minimumSize, openPage, openRows, posted, row, statusText, tableIndexes, tableLabels,
+  answer, editFirstLabel, fullTemplate, lastPosted, launch, minimumSize, openPage, openRows, posted, row, statusText, tableIndexes, tableLabels,
 } from "./harness.mjs";
 
 let browser;
@@ -138,14 +138,7 @@ describe("editing and undo", () => {
   test("the history keeps the last 100 steps", async () => {
     const page = await openPage(browser);
     await openRows(page, [row("InputBit", 0, "v0")]);
-    await page.evaluate(() => {
-      const field = document.querySelector("#rows tr:not([aria-hidden]) input:not([type=checkbox])");
-      for (let n = 1; n <= 101; n++) {
-        field.value = `v${n}`;
-        field.dispatchEvent(new Event("input", { bubbles: true }));
-        field.dispatchEvent(new Event("change", { bubbles: true }));
-      }
-    });
+    await editFirstLabel(page, 101);
     assert.equal(await historyLength(page), 100);
     for (let n = 0; n < 100; n++) await page.click("#undo");
     assert.equal(await page.evaluate(() => current.rows[0].label), "v1");

@@ -181,7 +181,6 @@ kestrel::Result<std::string> read_standard_input() {
     return bytes;
 }
 
-
 }  // namespace
 
 int main(int argc, char** argv) {

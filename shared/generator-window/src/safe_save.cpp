@@ -1,5 +1,6 @@
 #include "generator-window/safe_save.h"
 
+#include "base/file_read.h"
 #include "base/system_error.h"
 
 #include <fcntl.h>
@@ -23,7 +24,6 @@ constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvw
 constexpr int kNameAttempts = 1 << 16;
 // As many links as the kernel itself follows before it gives up with ELOOP.
 constexpr int kMaxLinkHops = 40;
-constexpr const char* kNotAFile = "the path names a device or a pipe, not a file";
 
 std::string random_suffix() {
     unsigned char bytes[6];
@@ -121,7 +121,7 @@ Result<SaveTarget> resolve_target(const std::string& target) {
 Status check_replaceable(const SaveTarget& target) {
     if (!target.exists || S_ISREG(target.info.st_mode)) return {};
     if (S_ISDIR(target.info.st_mode)) return persist_error(EISDIR);
-    return Error{std::string("failed to persist temporary file: ") + kNotAFile};
+    return Error{std::string("failed to persist temporary file: ") + kNotAFileText};
 }
 
 // Blocks the signals a TempFileGuard's handler serves, for the steps that change what the guard

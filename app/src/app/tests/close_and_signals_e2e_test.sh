@@ -18,26 +18,6 @@ expected='[{"kind":"InputBit","index":0,"label":"XStart","desc":"start button","
 mkdir -p "$(dirname "$language_file")"
 printf en >"$language_file"
 
-# Types a full path into the chooser titled $1 (Ctrl+L, as a user reaches the location field) and
-# presses Return; does not wait for the chooser to go.
-type_into_chooser() {
-    local dialog
-    dialog="$(wait_for_window "$1")"
-    xdotool windowactivate --sync "$dialog" 2>/dev/null || true
-    sleep 0.5
-    xdotool key --clearmodifiers ctrl+l
-    sleep 0.5
-    xdotool key --clearmodifiers ctrl+a
-    xdotool type --delay 15 "$2"
-    sleep 0.3
-    xdotool key Return
-}
-
-chooser_gone() {
-    for _ in $(seq 300); do xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0; sleep 0.1; done
-    fail "the file chooser \"$1\" did not close"
-}
-
 # Waits for the application to end; its exit code must be 0 and no error may be written.
 expect_exit_0() {
     local status=0

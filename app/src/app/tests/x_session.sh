@@ -154,9 +154,10 @@ locate_colour() {
         awk -v g="$2" '{ split(g, a, /[x+]/); printf "%d %d\n", a[3] + $3 + $1 / 2, a[4] + $4 + $2 / 2 }'
 }
 
-# Answers a GTK file chooser titled $1 by typing the full path $2 into its location or name
-# field (Ctrl+L opens the location field of an open chooser; a save chooser has its name field).
-answer_file_chooser() {
+# Types the full path $2 into the GTK file chooser titled $1 (Ctrl+L opens the location field of
+# an open chooser, as a user reaches it; a save chooser has its name field) and presses Return;
+# does not wait for the chooser to go.
+type_into_chooser() {
     local dialog
     dialog="$(wait_for_window "$1")"
     xdotool windowactivate --sync "$dialog" 2>/dev/null || true
@@ -167,8 +168,17 @@ answer_file_chooser() {
     xdotool type --delay 15 "$2"
     sleep 0.3
     xdotool key Return
-    # While the chooser is up it holds the modal grab, and GTK drops a close request for the main
-    # window (as the system does for a window that owns a modal dialog).
+}
+
+# Waits until the chooser titled $1 has gone.
+chooser_gone() {
     for _ in $(seq 300); do xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0; sleep 0.1; done
     fail "the file chooser \"$1\" did not close"
+}
+
+# Answers the chooser titled $1 with the path $2 and waits until it has gone: while it is up it
+# holds the modal grab.
+answer_file_chooser() {
+    type_into_chooser "$1" "$2"
+    chooser_gone "$1"
 }
