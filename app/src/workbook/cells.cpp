@@ -12,6 +12,7 @@
 
 #include "base/channel.h"
 #include "base/utf8.h"
+#include "sheet_runs.h"
 
 namespace kestrel::workbook {
 
@@ -51,6 +52,36 @@ bool parse_ref_halves(std::string_view text, std::uint32_t& col, std::uint32_t& 
     if (col > kMaxColumn || row > kMaxRow) return false;
     if (digits > 0 && row == 0) return false;
     return true;
+}
+
+}  // namespace
+
+namespace {
+
+// parse_cell_ref for an attribute's value, read up to its terminating NUL: a sheet holds one
+// reference for every cell, formatting-only cells included, so this reading runs tens of
+// thousands of times per sheet and does without measuring the text first.
+std::optional<CellRef> cell_ref_value(const char* text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    if (*p == '$') ++p;
+    std::uint32_t col = 0;
+    int letters = 0;
+    for (unsigned letter = (*p | 0x20u) - 'a'; letter < 26; letter = (*p | 0x20u) - 'a') {
+        if (++letters > 3) return std::nullopt;
+        col = col * 26 + letter + 1;
+        ++p;
+    }
+    if (letters == 0) return std::nullopt;
+    if (*p == '$') ++p;
+    std::uint32_t row = 0;
+    int digits = 0;
+    for (unsigned digit = *p - static_cast<unsigned>('0'); digit < 10; digit = *p - static_cast<unsigned>('0')) {
+        if (++digits > 7) return std::nullopt;
+        row = row * 10 + digit;
+        ++p;
+    }
+    if (*p != '\0' || digits == 0 || row == 0 || row > kMaxRow || col > kMaxColumn) return std::nullopt;
+    return CellRef{col, row};
 }
 
 }  // namespace
@@ -420,30 +451,64 @@ Result<CellValue> read_cell_value(const pugi::xml_node& cell, std::string_view t
 }
 }  // namespace
 
-Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, const SharedStrings& strings,
-                                    std::string_view part_name, const ColumnFilter* columns) {
-    SheetCells out;
-    const pugi::xml_node root = sheet.document_element();
-    const std::string_view root_name = local_name(root);
-    if (root_name != "worksheet" && root_name != "dialogsheet") return out;  // chart sheets hold no cells
+namespace {
 
-    const pugi::xml_node data = child_element(root, "sheetData");
-    std::uint32_t row_number = 0;
-    bool sorted = true;
-    for (pugi::xml_node row = data.first_child(); row; row = row.next_sibling()) {
-        if (!is_element(row, "row")) continue;
+// Reads the rows of a sheet's cell table from one parsed piece after another: the whole sheet
+// data element, or runs of its rows parsed one at a time. What carries from one row to the next
+// (the position of rows that leave theirs out, whether the cells came in order) lives here.
+class RowReader {
+public:
+    RowReader(const SharedStrings& strings, std::string_view part_name, const ColumnFilter* columns)
+        : strings_(strings), part_name_(part_name), columns_(columns) {}
+
+    // The <row> elements among the children of parent, in order.
+    Status read(const pugi::xml_node& parent) {
+        for (pugi::xml_node row = parent.first_child(); row; row = row.next_sibling()) {
+            if (!is_element(row, "row")) continue;
+            if (Status read = read_row(row); !read) return read;
+        }
+        return {};
+    }
+
+    // The cells read, sorted with one value per position, and the merged ranges of the sheet
+    // whose root element this is.
+    SheetCells finish(const pugi::xml_node& root) {
+        if (!sorted_) {
+            // Out-of-order or repeated references: the last one written for a position counts.
+            std::stable_sort(out_.cells.begin(), out_.cells.end(), cell_before);
+            std::vector<Cell> unique;
+            unique.reserve(out_.cells.size());
+            for (auto& cell : out_.cells) {
+                if (!unique.empty() && unique.back().ref == cell.ref) {
+                    unique.back() = std::move(cell);
+                } else {
+                    unique.push_back(std::move(cell));
+                }
+            }
+            out_.cells = std::move(unique);
+        }
+        const pugi::xml_node merges = child_element(root, "mergeCells");
+        for (pugi::xml_node merge = merges.first_child(); merge; merge = merge.next_sibling()) {
+            if (!is_element(merge, "mergeCell")) continue;
+            if (const auto range = parse_range_ref(attribute_named(merge, "ref").value())) out_.merged.push_back(*range);
+        }
+        return std::move(out_);
+    }
+
+private:
+    Status read_row(const pugi::xml_node& row) {
         // Rows and cells may leave out their position; they then follow the previous one.
         if (const pugi::xml_attribute r = row.attribute("r")) {
             std::uint32_t number = 0;
             const std::string_view text = r.value();
             const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
             if (ec != std::errc{} || end != text.data() + text.size() || number == 0 || number > kMaxRow) {
-                return xml_failure(part_name, "the row number '" + std::string(text) + "' lies outside the sheet");
+                return xml_failure(part_name_, "the row number '" + std::string(text) + "' lies outside the sheet");
             }
-            row_number = number;
+            row_number_ = number;
         } else {
-            if (row_number >= kMaxRow) return xml_failure(part_name, "the sheet has rows beyond its last row");
-            ++row_number;
+            if (row_number_ >= kMaxRow) return xml_failure(part_name_, "the sheet has rows beyond its last row");
+            ++row_number_;
         }
         std::uint32_t col = 0;
         for (pugi::xml_node cell = row.first_child(); cell; cell = cell.next_sibling()) {
@@ -458,63 +523,114 @@ Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, const Share
                 if (name[0] == 't' && name[1] == '\0') t = a;
             }
             if (r) {
-                const auto parsed = parse_cell_ref(r.value());
+                const auto parsed = cell_ref_value(r.value());
                 if (!parsed) {
-                    return xml_failure(part_name, "the cell reference '" + std::string(r.value()) +
-                                                      "' is not a cell of the sheet");
+                    return xml_failure(part_name_, "the cell reference '" + std::string(r.value()) +
+                                                       "' is not a cell of the sheet");
                 }
                 ref = *parsed;
             } else {
-                if (col >= kMaxColumn) return xml_failure(part_name, "a row has cells beyond the sheet's last column");
-                ref = CellRef{col + 1, row_number};
+                if (col >= kMaxColumn) return xml_failure(part_name_, "a row has cells beyond the sheet's last column");
+                ref = CellRef{col + 1, row_number_};
             }
             col = ref.col;
-            out.highest_row = std::max(out.highest_row, ref.row);
+            out_.highest_row = std::max(out_.highest_row, ref.row);
 
             const std::string_view type = t.value();
             // Formatting-only cells need no slot: they count for the highest row alone.
             if (!cell.first_child()) continue;
-            if (columns && !columns->test(ref.col)) {
+            if (columns_ && !columns_->test(ref.col)) {
                 if (type != "e") continue;
                 if (const pugi::xml_node v = child_element(cell, "v")) {
                     std::string storage;
                     const std::string code(trim_ascii(element_text(v, storage)));
                     if (!is_known_error_code(code)) {
-                        if (auto checked = check_text(part_name, code); !checked) return checked.error();
+                        if (auto checked = check_text(part_name_, code); !checked) return checked.error();
                         return Error{"Unsupported cell error value '" + code + "'"};
                     }
                 }
                 continue;
             }
-            auto value = read_cell_value(cell, type, strings, part_name, ref);
+            auto value = read_cell_value(cell, type, strings_, part_name_, ref);
             if (!value) return value.error();
             if (value.value().kind == CellValueKind::Empty) continue;
             Cell entry{ref, std::move(value).value()};
-            if (!out.cells.empty() && !cell_before(out.cells.back(), entry)) sorted = false;
-            out.cells.push_back(std::move(entry));
+            if (!out_.cells.empty() && !cell_before(out_.cells.back(), entry)) sorted_ = false;
+            out_.cells.push_back(std::move(entry));
         }
-    }
-    if (!sorted) {
-        // Out-of-order or repeated references: the last one written for a position counts.
-        std::stable_sort(out.cells.begin(), out.cells.end(), cell_before);
-        std::vector<Cell> unique;
-        unique.reserve(out.cells.size());
-        for (auto& cell : out.cells) {
-            if (!unique.empty() && unique.back().ref == cell.ref) {
-                unique.back() = std::move(cell);
-            } else {
-                unique.push_back(std::move(cell));
-            }
-        }
-        out.cells = std::move(unique);
+        return {};
     }
 
-    const pugi::xml_node merges = child_element(root, "mergeCells");
-    for (pugi::xml_node merge = merges.first_child(); merge; merge = merge.next_sibling()) {
-        if (!is_element(merge, "mergeCell")) continue;
-        if (const auto range = parse_range_ref(attribute_named(merge, "ref").value())) out.merged.push_back(*range);
+    const SharedStrings& strings_;
+    std::string_view part_name_;
+    const ColumnFilter* columns_;
+    SheetCells out_;
+    std::uint32_t row_number_ = 0;
+    bool sorted_ = true;
+};
+
+bool is_cell_sheet(const pugi::xml_node& root) {
+    const std::string_view name = local_name(root);
+    return name == "worksheet" || name == "dialogsheet";  // chart sheets hold no cells
+}
+
+}  // namespace
+
+std::optional<SheetCells> read_sheet_in_runs(std::string_view part_name, std::string_view text,
+                                             const SharedStrings& strings, const ColumnFilter* columns,
+                                             std::size_t run_bytes) {
+    const std::optional<SheetDataRuns> runs = split_sheet_data(text, run_bytes);
+    if (!runs) return std::nullopt;
+
+    // The part without its rows: the root, the sheet data's own tags, the merges. Parsed first,
+    // so that a part that is not a worksheet costs nothing more.
+    std::string rest;
+    rest.reserve(runs->content_begin + (text.size() - runs->content_end) + 1);
+    rest.append(text.substr(0, runs->content_begin)).append(text.substr(runs->content_end)).push_back('\0');
+    pugi::xml_document skeleton;
+    if (!parse_checked_xml(rest.data(), rest.size(), skeleton)) return std::nullopt;
+    const pugi::xml_node root = skeleton.document_element();
+    if (!root || !is_cell_sheet(root)) return std::nullopt;
+    // The element split off must be the one a whole parse reads the rows from.
+    const pugi::xml_node data = child_element(root, "sheetData");
+    if (!data || data.first_child() || data.offset_debug() != static_cast<std::ptrdiff_t>(runs->start_tag + 1)) {
+        return std::nullopt;
     }
-    return out;
+
+    RowReader reader(strings, part_name, columns);
+    std::string run;
+    pugi::xml_document doc;
+    std::size_t begin = runs->content_begin;
+    for (const std::size_t end : runs->run_ends) {
+        run.assign(text.substr(begin, end - begin)).push_back('\0');
+        begin = end;
+        if (!parse_checked_xml(run.data(), run.size(), doc, true)) return std::nullopt;
+        if (!reader.read(doc)) return std::nullopt;
+    }
+    return reader.finish(root);
+}
+
+Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, const SharedStrings& strings,
+                                    std::string_view part_name, const ColumnFilter* columns) {
+    const pugi::xml_node root = sheet.document_element();
+    if (!is_cell_sheet(root)) return SheetCells{};
+    RowReader reader(strings, part_name, columns);
+    if (Status read = reader.read(child_element(root, "sheetData")); !read) return read.error();
+    return reader.finish(root);
+}
+
+Result<SheetCells> read_sheet_text(std::string_view part_name, std::string& bytes, const SharedStrings& strings,
+                                   const ColumnFilter* columns, std::size_t run_bytes) {
+    if (run_bytes > 0 && bytes.size() > run_bytes) {
+        std::string_view text = bytes;
+        if (Status checked = check_xml_part(part_name, text); !checked) return checked.error();
+        if (std::optional<SheetCells> cells = read_sheet_in_runs(part_name, text, strings, columns, run_bytes)) {
+            return std::move(*cells);
+        }
+    }
+    pugi::xml_document doc;
+    if (Status parsed = parse_xml_in_place(part_name, bytes, doc); !parsed) return parsed.error();
+    return read_sheet_cells(doc, strings, part_name, columns);
 }
 
 const CellValue* SheetCells::find(CellRef ref) const {
@@ -533,13 +649,12 @@ std::string SheetCells::text(CellRef ref) const {
 
 namespace {
 
-// Sheets that the archive says inflate to this many bytes together are inflated on a helper
-// thread while this one parses: worth a thread only for sheets of some size, such as those of
-// the templates.
+// Sheets that the archive says inflate to this many bytes together are read on helper threads,
+// a sheet each at a time, while this thread inflates the next ones: worth threads only for
+// sheets of some size, such as those of the templates.
 constexpr std::uint64_t kThreadedBytes = 256u << 10;
-// How many inflated sheets may wait for parsing: one, so that the next sheet is ready when the
-// last is parsed, without holding the text of every sheet at once.
-constexpr std::size_t kSheetsAhead = 1;
+// At most this many helpers. Each holds one sheet's text and one run's document.
+constexpr unsigned kMaxSheetReaders = 4;
 
 Result<std::string> inflate_sheet(const Package& package, const SheetEntry& entry) {
     if (!package.has_part(entry.part)) {
@@ -549,84 +664,88 @@ Result<std::string> inflate_sheet(const Package& package, const SheetEntry& entr
     return package.read_part(entry.part);
 }
 
+struct InflatedSheet {
+    std::size_t index = 0;
+    std::string bytes;
+};
+
 }  // namespace
 
-Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const ColumnChoice& columns) {
+Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const ColumnChoice& columns,
+                                             const SheetRead& on_read) {
     auto workbook = workbook_part(package);
     if (!workbook) return workbook.error();
     auto entries = list_sheets(package, workbook.value());
     if (!entries) return entries.error();
-
-    // Sheets are parsed one at a time, all on this thread: a parsed sheet takes several times its
-    // text in memory, and a document freed here leaves its memory to the next one and to the
-    // rows built from the cells, where documents parsed side by side on several threads each
-    // hold memory of their own. Inflating, the other large part of the work, runs ahead on a
-    // helper thread that alone uses the archive meanwhile. Failures are reported as a read in
-    // workbook order would meet them: shared strings first, then sheet by sheet.
-    auto strings_part = related_part(package, workbook.value(), "sharedStrings");
-    if (!strings_part) return strings_part.error();
-    std::string strings_bytes;
-    const bool has_strings = strings_part.value() && package.has_part(*strings_part.value());
-    if (has_strings) {
-        auto bytes = package.read_part(*strings_part.value());
-        if (!bytes) return bytes.error();
-        strings_bytes = std::move(bytes).value();
-    }
-
+    auto strings = load_shared_strings(package, workbook.value());
+    if (!strings) return strings.error();
     const std::vector<SheetEntry>& list = entries.value();
+    std::vector<const ColumnFilter*> filters;
+    filters.reserve(list.size());
+    for (const SheetEntry& entry : list) filters.push_back(columns ? columns(entry) : nullptr);
+
+    // This thread alone uses the archive: it inflates the sheets in order and hands each to a
+    // helper, which parses it a run of rows at a time and reads its cells; sheets of one workbook
+    // are independent. Each sheet's outcome has its slot, and the first failure in workbook
+    // order is the one returned, as a read of one sheet after the other would meet it.
+    std::vector<std::optional<Result<LoadedSheet>>> read(list.size());
+    const auto read_sheet = [&](std::size_t index, std::string bytes) {
+        Result<SheetCells> cells = read_sheet_text(list[index].part, bytes, strings.value(), filters[index]);
+        std::string().swap(bytes);
+        if (!cells) {
+            read[index] = cells.error();
+            return;
+        }
+        LoadedSheet sheet{list[index], std::move(cells).value()};
+        if (on_read) on_read(index, sheet);
+        read[index] = std::move(sheet);
+    };
     std::uint64_t declared_total = 0;
     for (const auto& entry : list) declared_total += package.declared_size(entry.part).value_or(0);
-
-    // The helper sends each sheet's bytes in order and stops after the first failure it sends.
-    Channel<Result<std::string>> inflated(kSheetsAhead);
-    std::jthread helper;
-    if (declared_total >= kThreadedBytes) {
+    const unsigned helpers = declared_total < kThreadedBytes
+                                 ? 0
+                                 : std::min({std::max(std::thread::hardware_concurrency(), 1u), kMaxSheetReaders,
+                                             static_cast<unsigned>(list.size())});
+    Channel<InflatedSheet> inflated(helpers);
+    {
+        std::vector<std::jthread> readers;
         try {
-            helper = std::jthread([&] {
-                for (const SheetEntry& entry : list) {
-                    Result<std::string> bytes = inflate_sheet(package, entry);
-                    const bool failed = !bytes;
-                    if (!inflated.send(std::move(bytes)) || failed) break;
-                }
-                inflated.close();
-            });
+            for (unsigned i = 0; i < helpers; ++i) {
+                readers.emplace_back([&] {
+                    while (std::optional<InflatedSheet> next = inflated.receive()) {
+                        read_sheet(next->index, std::move(next->bytes));
+                    }
+                });
+            }
         } catch (const std::system_error&) {
-            // No thread to be had: sheets are inflated here as parsing reaches them.
+            // Fewer threads than hoped, perhaps none: this thread then reads the sheets itself.
         }
-    }
-    const bool threaded = helper.joinable();
-    // On every way out, a helper waiting to send is released before the jthread joins it.
-    struct CloseOnExit {
-        Channel<Result<std::string>>& channel;
-        ~CloseOnExit() { channel.close(); }
-    } close_on_exit{inflated};
+        // On every way out, the helpers finish the sheets they have and stop before they are joined.
+        struct CloseOnExit {
+            Channel<InflatedSheet>& channel;
+            ~CloseOnExit() { channel.close(); }
+        } close_on_exit{inflated};
 
-    SharedStrings strings;
-    if (has_strings) {
-        pugi::xml_document doc;
-        if (auto parsed = parse_xml_in_place(*strings_part.value(), strings_bytes, doc); !parsed) return parsed.error();
-        auto read = read_shared_strings(doc, *strings_part.value());
-        if (!read) return read.error();
-        strings = std::move(read).value();
-        std::string().swap(strings_bytes);
+        for (std::size_t index = 0; index < list.size(); ++index) {
+            Result<std::string> bytes = inflate_sheet(package, list[index]);
+            if (!bytes) {
+                read[index] = bytes.error();
+                break;
+            }
+            if (readers.empty()) {
+                read_sheet(index, std::move(bytes).value());
+                if (!read[index]->ok()) break;
+            } else {
+                inflated.send(InflatedSheet{index, std::move(bytes).value()});
+            }
+        }
     }
 
     std::vector<LoadedSheet> sheets;
     sheets.reserve(list.size());
-    for (const SheetEntry& entry : list) {
-        std::optional<Result<std::string>> next =
-            threaded ? inflated.receive() : std::optional<Result<std::string>>(inflate_sheet(package, entry));
-        if (!next) break;  // cannot happen: the helper sends every sheet or a failure
-        if (!next->ok()) return next->error();
-        std::string bytes = std::move(*next).value();
-        Result<SheetCells> cells = [&]() -> Result<SheetCells> {
-            pugi::xml_document doc;
-            if (Status parsed = parse_xml_in_place(entry.part, bytes, doc); !parsed) return parsed.error();
-            return read_sheet_cells(doc, strings, entry.part, columns ? columns(entry) : nullptr);
-        }();
-        std::string().swap(bytes);  // only after the document that pointed into it
-        if (!cells) return cells.error();
-        sheets.push_back(LoadedSheet{entry, std::move(cells).value()});
+    for (std::size_t index = 0; index < list.size() && read[index]; ++index) {
+        if (!read[index]->ok()) return read[index]->error();
+        sheets.push_back(std::move(*read[index]).value());
     }
     return sheets;
 }

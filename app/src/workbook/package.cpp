@@ -441,8 +441,9 @@ Status check_xml_characters(std::string_view part_name, std::string_view text) {
     }
 }
 
-// The checks before parsing; on success, text is the part without its byte order mark.
-Status check_xml_text(std::string_view part_name, std::string_view& text) {
+}  // namespace
+
+Status check_xml_part(std::string_view part_name, std::string_view& text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     if (!utf8::is_valid(text)) {
         return Error{"Uft8Error: " + std::string(part_name) + " is not valid UTF-8 (invalid byte at offset " +
@@ -450,13 +451,24 @@ Status check_xml_text(std::string_view part_name, std::string_view& text) {
     }
     // pugixml parses declarations recursively, so a crafted one could exhaust the stack; workbook
     // parts never carry one.
-    if (text.find("<!DOCTYPE") != std::string_view::npos) {
+    // A part holds a '<' every few bytes, so a search that stops at each of them is slow.
+    static constexpr std::string_view kDoctype = "<!DOCTYPE";
+    if (memmem(text.data(), text.size(), kDoctype.data(), kDoctype.size()) != nullptr) {
         return Error{"XmlError: " + std::string(part_name) + " declares a document type, which no workbook part does"};
     }
     return check_xml_characters(part_name, text);
 }
 
+namespace {
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_declaration;
+}  // namespace
+
+pugi::xml_parse_result parse_checked_xml(char* text, std::size_t size, pugi::xml_document& doc, bool fragment) {
+    return doc.load_buffer_inplace(text, size, kParseOptions | (fragment ? pugi::parse_fragment : 0u),
+                                   pugi::encoding_utf8);
+}
+
+namespace {
 
 Status parse_outcome(std::string_view part_name, const pugi::xml_parse_result& result, const pugi::xml_document& doc) {
     if (!result) {
@@ -471,20 +483,20 @@ Status parse_outcome(std::string_view part_name, const pugi::xml_parse_result& r
 
 Status parse_xml(std::string_view part_name, std::string_view bytes, pugi::xml_document& doc) {
     std::string_view text = bytes;
-    if (Status checked = check_xml_text(part_name, text); !checked) return checked;
+    if (Status checked = check_xml_part(part_name, text); !checked) return checked;
     return parse_outcome(part_name, doc.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8), doc);
 }
 
 Status parse_xml_in_place(std::string_view part_name, std::string& bytes, pugi::xml_document& doc) {
     std::string_view text = bytes;
-    if (Status checked = check_xml_text(part_name, text); !checked) return checked;
+    if (Status checked = check_xml_part(part_name, text); !checked) return checked;
     const std::size_t skipped = bytes.size() - text.size();
     // load_buffer parses a copy that ends in a NUL, and that last character decides how a
     // truncated document fails and at which offset: the same NUL here gives the same results.
     bytes.push_back('\0');
     char* const start = bytes.data() + skipped;
     const std::size_t size = bytes.size() - skipped;
-    return parse_outcome(part_name, doc.load_buffer_inplace(start, size, kParseOptions, pugi::encoding_utf8), doc);
+    return parse_outcome(part_name, parse_checked_xml(start, size, doc), doc);
 }
 
 namespace {

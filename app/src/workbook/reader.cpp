@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -176,12 +177,17 @@ void read_variable_sheet(const SheetCells& sheet, CollectedLabels& labels) {
     });
 }
 
+// One sheet's labels as rows, in key order, with each row's key beside it.
+struct SheetRows {
+    std::vector<std::uint64_t> keys;
+    std::vector<Json> rows;
+};
+
 // One row per key in key order: for each key, the last non-empty label and description added.
-Json collected_rows(CollectedLabels& labels) {
+SheetRows folded_rows(CollectedLabels& labels) {
     std::stable_sort(labels.begin(), labels.end(),
                      [](const AddedLabel& a, const AddedLabel& b) { return a.key < b.key; });
-    Json rows = Json::array();
-    rows.get_ref<Json::array_t&>().reserve(labels.size());
+    SheetRows out;
     for (std::size_t begin = 0; begin < labels.size();) {
         std::size_t end = begin;
         std::string label;
@@ -191,9 +197,43 @@ Json collected_rows(CollectedLabels& labels) {
             if (!labels[end].desc.empty()) desc = std::move(labels[end].desc);
         }
         const std::uint64_t key = labels[begin].key;
-        rows.push_back(label_row(kKindsByIdentifier[key >> 32], static_cast<std::uint32_t>(key), std::move(label),
-                                 std::move(desc)));
+        out.keys.push_back(key);
+        out.rows.push_back(label_row(kKindsByIdentifier[key >> 32], static_cast<std::uint32_t>(key), std::move(label),
+                                     std::move(desc)));
         begin = end;
+    }
+    return out;
+}
+
+// The rows of all sheets in key order. A key that several sheets hold keeps the label and the
+// description of the last sheet that gives a non-empty one: the same rows as folding all labels
+// in workbook order at once.
+Json merged_rows(std::vector<SheetRows>& sheets) {
+    std::size_t count = 0;
+    for (const auto& sheet : sheets) count += sheet.rows.size();
+    Json rows = Json::array();
+    auto& out = rows.get_ref<Json::array_t&>();
+    out.reserve(count);
+    std::vector<std::size_t> next(sheets.size(), 0);
+    while (true) {
+        std::size_t first = sheets.size();
+        for (std::size_t s = 0; s < sheets.size(); ++s) {
+            if (next[s] < sheets[s].keys.size() &&
+                (first == sheets.size() || sheets[s].keys[next[s]] < sheets[first].keys[next[first]])) {
+                first = s;
+            }
+        }
+        if (first == sheets.size()) break;
+        const std::uint64_t key = sheets[first].keys[next[first]];
+        Json row = std::move(sheets[first].rows[next[first]++]);
+        for (std::size_t s = first + 1; s < sheets.size(); ++s) {
+            if (next[s] == sheets[s].keys.size() || sheets[s].keys[next[s]] != key) continue;
+            Json& later = sheets[s].rows[next[s]++];
+            for (const char* member : {"label", "desc"}) {
+                if (!later[member].get_ref<const std::string&>().empty()) row[member] = std::move(later[member]);
+            }
+        }
+        out.push_back(std::move(row));
     }
     return rows;
 }
@@ -227,12 +267,12 @@ struct ReadColumns {
 
 Result<Json> read_labels(const workbook::Package& package) {
     const ReadColumns columns;
-    auto sheets = workbook::load_sheets(package, [&columns](const workbook::SheetEntry& sheet) {
-        return columns.for_sheet(sheet);
-    });
-    if (!sheets) return sheets.error();
-    CollectedLabels labels;
-    for (auto& sheet : sheets.value()) {
+    // Each sheet's labels are taken and folded into rows on the thread that read it, as soon as it
+    // is read; the cells then go, as they would only add to the peak while the rest is read.
+    std::mutex taken_mutex;
+    std::vector<SheetRows> taken;
+    const auto take_rows = [&](std::size_t index, workbook::LoadedSheet& sheet) {
+        CollectedLabels labels;
         switch (workbook::classify_sheet(sheet.entry.name)) {
             case workbook::SheetClass::Io:
                 read_io_sheet(sheet.cells, workbook::is_memory_sheet(sheet.entry.name), labels);
@@ -240,10 +280,16 @@ Result<Json> read_labels(const workbook::Package& package) {
             case workbook::SheetClass::Variable: read_variable_sheet(sheet.cells, labels); break;
             case workbook::SheetClass::Ignored: break;
         }
-        // Its labels are taken: the cells would only add to the peak while the rows are built.
         sheet.cells = {};
-    }
-    return collected_rows(labels);
+        SheetRows rows = folded_rows(labels);
+        const std::lock_guard lock(taken_mutex);
+        if (taken.size() <= index) taken.resize(index + 1);
+        taken[index] = std::move(rows);
+    };
+    auto sheets = workbook::load_sheets(
+        package, [&columns](const workbook::SheetEntry& sheet) { return columns.for_sheet(sheet); }, take_rows);
+    if (!sheets) return sheets.error();
+    return merged_rows(taken);
 }
 
 Result<Json> read_workbook_bytes(std::span<const std::uint8_t> bytes, const workbook::PackageLimits& limits) {

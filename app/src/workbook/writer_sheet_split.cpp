@@ -1,33 +1,19 @@
 #include "workbook/writer_sheet_split.h"
 
 #include "workbook/package.h"
+#include "sheet_runs.h"
 #include "base/utf8.h"
 
 namespace kestrel::writer {
 
 namespace {
 
+using workbook::tag_end;
+
 constexpr std::string_view kPlaceholder = "<kestrel-rows/>";
 
 bool is_name_char(char c) {
     return c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '>' && c != '/';
-}
-
-// The end of the tag that starts at text[start] ('<'), past its '>'; quotes are respected, since
-// an attribute value may hold a '>'. npos when the tag does not end.
-std::size_t tag_end(std::string_view text, std::size_t start) {
-    char quote = 0;
-    for (std::size_t i = start + 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return i + 1;
-        }
-    }
-    return std::string_view::npos;
 }
 
 Error malformed(std::string_view part_name, const std::string& what) {

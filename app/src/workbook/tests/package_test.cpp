@@ -36,8 +36,23 @@ TEST(PackageReferences, CellAndRangeReferences) {
                                            {"A1B", std::nullopt},
                                            {"AAAA1", std::nullopt},
                                            {"A99999999999999999999", std::nullopt},
-                                           {"A-1", std::nullopt}}) {
+                                           {"A-1", std::nullopt},
+                                           {"A$1", CellRef{1, 1}},
+                                           {"$1", std::nullopt},
+                                           {"$$A1", std::nullopt},
+                                           {"A1 ", std::nullopt},
+                                           {"\xC3\x81" "1", std::nullopt}}) {
         EXPECT_EQ(parse_cell_ref(c.text), c.cell) << c.text;
+        // A cell's own reference in a sheet reads the same way.
+        pugi::xml_document doc;
+        const std::string xml = std::string("<worksheet><sheetData><row r=\"1\"><c r=\"") + c.text +
+                                "\"><v>1</v></c></row></sheetData></worksheet>";
+        ASSERT_TRUE(parse_xml("sheet.xml", xml, doc).ok()) << c.text;
+        auto cells = read_sheet_cells(doc, {}, "sheet.xml");
+        EXPECT_EQ(cells.ok(), c.cell.has_value()) << c.text;
+        if (cells.ok() && c.cell) {
+            EXPECT_EQ(cells.value().cells.at(0).ref, *c.cell) << c.text;
+        }
     }
     EXPECT_EQ(parse_range_ref("F19:F34"), (RangeRef{{6, 19}, {6, 34}}));
     EXPECT_EQ(parse_range_ref("G10:F3"), (RangeRef{{6, 3}, {7, 10}}));

@@ -169,6 +169,19 @@ TEST(ReaderRows, LaterTextsWinButOriginalStays) {
     EXPECT_EQ(rows[0]["original"], "InputBit[0]");
 }
 
+TEST(ReaderRows, KeysSpreadOverSheetsTakeTheLastNonEmptyTexts) {
+    // Bits 0 and 2 are in the first and the third sheet, bit 1 only in the second; the sheets
+    // are read side by side, and the rows still come in key order with the later sheets' texts.
+    const std::string first = row(3, {number_cell("E3", "0"), text_cell("F3", "A0"), text_cell("G3", "first")}) +
+                              row(4, {number_cell("E4", "2"), text_cell("F4", "A2")});
+    const std::string second = row(3, {number_cell("E3", "1"), text_cell("F3", "B1")}) +
+                               row(4, {number_cell("E4", "2"), text_cell("G4", "B2 desc")});
+    const std::string third = row(3, {number_cell("E3", "0"), text_cell("F3", "C0")}) +
+                              row(4, {number_cell("E4", "2"), text_cell("F4", "C2")});
+    EXPECT_EQ(summary(read_rows({{"IO_Standard", first}, {"IO_Fieldbus_slave", second}, {"IO_Fieldbus_master", third}})),
+              (Summary{"InputBit[0]=C0|first", "InputBit[1]=B1|", "InputBit[2]=C2|B2 desc"}));
+}
+
 TEST(ReaderRows, OutputPairOfARowComesAfterItsInputPair) {
     // The same bit written as input in both pairs cannot happen, but two rows of one kind can:
     // rows 3 and 4 carry output address 9; the later row wins.

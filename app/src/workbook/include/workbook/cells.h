@@ -117,6 +117,25 @@ using ColumnFilter = std::bitset<kMaxColumn + 1>;
 kestrel::Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, const SharedStrings& strings,
                                              std::string_view part_name, const ColumnFilter* columns = nullptr);
 
+// How much of a large sheet's text is parsed at a time: a run of whole rows this long or a little
+// longer. Its document stays in the processor's cache while the cells are read.
+inline constexpr std::size_t kSheetRunBytes = 64u << 10;
+
+// The cells of a worksheet part's text, as parse_xml_in_place and read_sheet_cells give them.
+// Text longer than run_bytes is parsed a run of rows at a time when it is laid out plainly
+// enough, which needs far less memory; the result and any failure are the same either way.
+// The bytes may be overwritten; 0 parses the text whole.
+kestrel::Result<SheetCells> read_sheet_text(std::string_view part_name, std::string& bytes,
+                                            const SharedStrings& strings, const ColumnFilter* columns = nullptr,
+                                            std::size_t run_bytes = kSheetRunBytes);
+
+// The same read a run of rows at a time, for text that check_xml_part has passed: nullopt when
+// the text is not laid out plainly enough for that (see split_sheet_data) or anything in it
+// fails; it must then be read whole, which also gives the failure exactly as it comes.
+std::optional<SheetCells> read_sheet_in_runs(std::string_view part_name, std::string_view text,
+                                             const SharedStrings& strings, const ColumnFilter* columns,
+                                             std::size_t run_bytes);
+
 struct LoadedSheet {
     SheetEntry entry;
     SheetCells cells;
@@ -126,9 +145,15 @@ struct LoadedSheet {
 // load_sheets.
 using ColumnChoice = std::function<const ColumnFilter*(const SheetEntry&)>;
 
-// Every sheet of the package, in workbook order, with its cells. Sheets are parsed one at a time
-// while a helper thread inflates the next ones; the first failure in workbook order is the one
-// returned.
-kestrel::Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const ColumnChoice& columns = {});
+// Called for each sheet that reads without failure, on the thread that read it, before that
+// thread reads another: for work on one sheet's cells alone (taking its labels, say), which then
+// runs while other sheets are still being read. It may take the cells out of the sheet.
+using SheetRead = std::function<void(std::size_t index, LoadedSheet& sheet)>;
+
+// Every sheet of the package, in workbook order, with its cells. This thread inflates the sheets
+// one after the other while helper threads parse them, a sheet each at a time; the first failure
+// in workbook order is the one returned.
+kestrel::Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const ColumnChoice& columns = {},
+                                                      const SheetRead& on_read = {});
 
 }  // namespace kestrel::workbook

@@ -107,6 +107,12 @@ kestrel::Status parse_xml(std::string_view part_name, std::string_view bytes, pu
 // The same without a second copy of the bytes: doc points into them, so they must stay alive and
 // unchanged as long as doc is used; parsing overwrites them and appends a NUL.
 kestrel::Status parse_xml_in_place(std::string_view part_name, std::string& bytes, pugi::xml_document& doc);
+// The two steps of parse_xml_in_place one by one, for a part read in pieces: the checks of the
+// whole text (on success, text is the part without its byte order mark), then parsing checked
+// text in place with the same options. With fragment, the text may hold several elements side by
+// side, such as a run of a sheet's rows. The text must end in a NUL that size counts.
+kestrel::Status check_xml_part(std::string_view part_name, std::string_view& text);
+pugi::xml_parse_result parse_checked_xml(char* text, std::size_t size, pugi::xml_document& doc, bool fragment = false);
 
 // A document as part bytes: no indentation, no BOM, declaration only if the document has one.
 std::string xml_bytes(const pugi::xml_document& doc);

@@ -1,0 +1,33 @@
+#pragma once
+// A worksheet's text marked up for reading its rows a run at a time. Parsed whole, a sheet takes
+// about six times its text in memory, most of it for cells that carry only formatting; parsed a
+// run of rows at a time, it takes little more than its text, and each run's document stays in
+// the processor's cache while its cells are read.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace kestrel::workbook {
+
+struct SheetDataRuns {
+    std::size_t start_tag = 0;           // the '<' of the sheet data's start tag
+    std::size_t content_begin = 0;       // just after that tag
+    std::size_t content_end = 0;         // the '<' of its end tag
+    std::vector<std::size_t> run_ends;   // ascending, each after a whole child; the last is content_end
+};
+
+// Where the rows of the first sheet data element under the root lie, in runs of at least
+// run_bytes (the last may be shorter). nullopt when the text is not plain enough to split
+// safely: no such element or an empty one, a comment, CDATA section or processing instruction
+// among the rows, a tag that does not end, a second root. Splitting only proposes: each run and
+// the rest of the text must still parse as well-formed XML, and a sheet that does not is parsed
+// whole instead, which also gives the failure texts.
+std::optional<SheetDataRuns> split_sheet_data(std::string_view text, std::size_t run_bytes);
+
+// The end of the tag that starts at text[start] ('<'), past its '>'; quotes are respected, since
+// an attribute value may hold a '>'. npos when the tag does not end.
+std::size_t tag_end(std::string_view text, std::size_t start);
+
+}  // namespace kestrel::workbook
