@@ -1,9 +1,9 @@
 #pragma once
-// A first-in-first-out channel between two threads: a blocking receive, a non-blocking take, and
-// a close that lets the receiver drain what is left and then stop. Unbounded by default (the
+// A first-in-first-out channel between threads: a blocking receive, a non-blocking take, and a
+// close that lets the receivers drain what is left and then stop. Unbounded by default (the
 // request and reply channels between the UI thread and the worker); with a capacity, send waits
 // while that many values are waiting, which makes it a bounded read-ahead between a producer and
-// a consumer.
+// its consumers. Each value goes to one receiver.
 
 #include <condition_variable>
 #include <cstddef>
