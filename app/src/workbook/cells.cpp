@@ -56,36 +56,6 @@ bool parse_ref_halves(std::string_view text, std::uint32_t& col, std::uint32_t& 
 
 }  // namespace
 
-namespace {
-
-// parse_cell_ref for an attribute's value, read up to its terminating NUL: a sheet holds one
-// reference for every cell, formatting-only cells included, so this reading runs tens of
-// thousands of times per sheet and does without measuring the text first.
-std::optional<CellRef> cell_ref_value(const char* text) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    if (*p == '$') ++p;
-    std::uint32_t col = 0;
-    int letters = 0;
-    for (unsigned letter = (*p | 0x20u) - 'a'; letter < 26; letter = (*p | 0x20u) - 'a') {
-        if (++letters > 3) return std::nullopt;
-        col = col * 26 + letter + 1;
-        ++p;
-    }
-    if (letters == 0) return std::nullopt;
-    if (*p == '$') ++p;
-    std::uint32_t row = 0;
-    int digits = 0;
-    for (unsigned digit = *p - static_cast<unsigned>('0'); digit < 10; digit = *p - static_cast<unsigned>('0')) {
-        if (++digits > 7) return std::nullopt;
-        row = row * 10 + digit;
-        ++p;
-    }
-    if (*p != '\0' || digits == 0 || row == 0 || row > kMaxRow || col > kMaxColumn) return std::nullopt;
-    return CellRef{col, row};
-}
-
-}  // namespace
-
 std::optional<CellRef> parse_cell_ref(std::string_view text) {
     std::uint32_t col;
     std::uint32_t row;
@@ -523,7 +493,7 @@ private:
                 if (name[0] == 't' && name[1] == '\0') t = a;
             }
             if (r) {
-                const auto parsed = cell_ref_value(r.value());
+                const auto parsed = parse_cell_ref(r.value());
                 if (!parsed) {
                     return xml_failure(part_name_, "the cell reference '" + std::string(r.value()) +
                                                        "' is not a cell of the sheet");
