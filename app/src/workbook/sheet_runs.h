@@ -15,15 +15,15 @@ struct SheetDataRuns {
     std::size_t start_tag = 0;           // the '<' of the sheet data's start tag
     std::size_t content_begin = 0;       // just after that tag
     std::size_t content_end = 0;         // the '<' of its end tag
-    std::vector<std::size_t> run_ends;   // ascending, each after a whole child; the last is content_end
+    std::vector<std::size_t> run_ends;   // ascending, each after a row's end tag; the last is content_end
 };
 
-// Where the rows of the first sheet data element under the root lie, in runs of at least
-// run_bytes (the last may be shorter). nullopt when the text is not plain enough to split
-// safely: no such element or an empty one, a comment, CDATA section or processing instruction
-// among the rows, a tag that does not end, a second root. Splitting only proposes: each run and
-// the rest of the text must still parse as well-formed XML, and a sheet that does not is parsed
-// whole instead, which also gives the failure texts.
+// Where the rows of the first sheet data element under the root lie, in runs that end after a
+// row's end tag, each at least run_bytes long (the last may be shorter). nullopt when the text is
+// not plain enough to split: no such element or an empty one, processing instructions among the
+// rows, a tag before the rows that does not end, a second root. Splitting only proposes: each run
+// and the rest of the text must still parse as well-formed XML on their own, and a sheet whose
+// pieces do not is read whole instead, which also gives the failure texts.
 std::optional<SheetDataRuns> split_sheet_data(std::string_view text, std::size_t run_bytes);
 
 // The end of the tag that starts at text[start] ('<'), past its '>'; quotes are respected, since
