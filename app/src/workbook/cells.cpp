@@ -620,23 +620,23 @@ std::string SheetCells::text(CellRef ref) const {
 namespace {
 
 // Sheets that the archive says inflate to this many bytes together are read on helper threads,
-// a sheet each at a time, while this thread inflates the next ones: worth threads only for
-// sheets of some size, such as those of the templates.
+// a sheet each at a time, while this thread takes the next ones from the archive: worth threads
+// only for sheets of some size, such as those of the templates.
 constexpr std::uint64_t kThreadedBytes = 256u << 10;
 // At most this many helpers. Each holds one sheet's text and one run's document.
 constexpr unsigned kMaxSheetReaders = 4;
 
-Result<std::string> inflate_sheet(const Package& package, const SheetEntry& entry) {
+Result<TakenPart> take_sheet(const Package& package, const SheetEntry& entry) {
     if (!package.has_part(entry.part)) {
         return Error{"ZipError: the sheet '" + entry.name + "' is stored in " + entry.part +
                      ", which the package lacks"};
     }
-    return package.read_part(entry.part);
+    return package.take_part(entry.part);
 }
 
-struct InflatedSheet {
+struct TakenSheet {
     std::size_t index = 0;
-    std::string bytes;
+    TakenPart part;
 };
 
 }  // namespace
@@ -654,14 +654,20 @@ Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const Colum
     filters.reserve(list.size());
     for (const SheetEntry& entry : list) filters.push_back(columns ? columns(entry) : nullptr);
 
-    // This thread alone uses the archive: it inflates the sheets in order and hands each to a
-    // helper, which parses it a run of rows at a time and reads its cells; sheets of one workbook
-    // are independent. Each sheet's outcome has its slot, and the first failure in workbook
-    // order is the one returned, as a read of one sheet after the other would meet it.
+    // This thread alone uses the archive: it takes the sheets' compressed bytes in order and
+    // hands each to a helper, which inflates it, parses it a run of rows at a time and reads its
+    // cells; sheets of one workbook are independent. Each sheet's outcome has its slot, and the
+    // first failure in workbook order is the one returned, as a read of one sheet after the
+    // other would meet it.
     std::vector<std::optional<Result<LoadedSheet>>> read(list.size());
-    const auto read_sheet = [&](std::size_t index, std::string bytes) {
-        Result<SheetCells> cells = read_sheet_text(list[index].part, bytes, strings.value(), filters[index]);
-        std::string().swap(bytes);
+    const auto read_sheet = [&](std::size_t index, TakenPart part) {
+        Result<std::string> bytes = std::move(part).inflate();
+        if (!bytes) {
+            read[index] = bytes.error();
+            return;
+        }
+        Result<SheetCells> cells = read_sheet_text(list[index].part, bytes.value(), strings.value(), filters[index]);
+        std::string().swap(bytes.value());
         if (!cells) {
             read[index] = cells.error();
             return;
@@ -676,14 +682,14 @@ Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const Colum
                                  ? 0
                                  : std::min({std::max(std::thread::hardware_concurrency(), 1u), kMaxSheetReaders,
                                              static_cast<unsigned>(list.size())});
-    Channel<InflatedSheet> inflated(helpers);
+    Channel<TakenSheet> taken(helpers);
     {
         std::vector<std::jthread> readers;
         try {
             for (unsigned i = 0; i < helpers; ++i) {
                 readers.emplace_back([&] {
-                    while (std::optional<InflatedSheet> next = inflated.receive()) {
-                        read_sheet(next->index, std::move(next->bytes));
+                    while (std::optional<TakenSheet> next = taken.receive()) {
+                        read_sheet(next->index, std::move(next->part));
                     }
                 });
             }
@@ -692,21 +698,21 @@ Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const Colum
         }
         // On every way out, the helpers finish the sheets they have and stop before they are joined.
         struct CloseOnExit {
-            Channel<InflatedSheet>& channel;
+            Channel<TakenSheet>& channel;
             ~CloseOnExit() { channel.close(); }
-        } close_on_exit{inflated};
+        } close_on_exit{taken};
 
         for (std::size_t index = 0; index < list.size(); ++index) {
-            Result<std::string> bytes = inflate_sheet(package, list[index]);
-            if (!bytes) {
-                read[index] = bytes.error();
+            Result<TakenPart> part = take_sheet(package, list[index]);
+            if (!part) {
+                read[index] = part.error();
                 break;
             }
             if (readers.empty()) {
-                read_sheet(index, std::move(bytes).value());
+                read_sheet(index, std::move(part).value());
                 if (!read[index]->ok()) break;
             } else {
-                inflated.send(InflatedSheet{index, std::move(bytes).value()});
+                taken.send(TakenSheet{index, std::move(part).value()});
             }
         }
     }

@@ -137,23 +137,13 @@ std::optional<std::uint64_t> Package::declared_size(std::string_view name) const
     return info.size;
 }
 
-namespace {
-
-// A deflated part inflated in one step into a buffer of exactly its declared size.
-Result<std::string> inflate_whole(zip_t* zip, zip_uint64_t index, const zip_stat_t& info, std::string_view part) {
-    const std::string name(part);
-    const auto damaged = [&](std::string why) { return zip_failure(name + " is damaged (" + why + ")"); };
-    zip_file_t* file = zip_fopen_index(zip, index, ZIP_FL_COMPRESSED);
-    if (!file) return zip_failure(name + ": " + zip_strerror(zip));
-    std::string raw(static_cast<std::size_t>(info.comp_size), '\0');
-    const zip_int64_t got = raw.empty() ? 0 : zip_fread(file, raw.data(), raw.size());
-    zip_fclose(file);
-    if (got < 0 || static_cast<std::uint64_t>(got) != info.comp_size) return damaged("its compressed data end early");
-
-    std::string bytes;
+Result<std::string> TakenPart::inflate() && {
+    if (ready_) return std::move(bytes_);
+    const auto damaged = [&](std::string why) { return zip_failure(name_ + " is damaged (" + why + ")"); };
+    std::string out;
     // One byte more, so that parse_xml_in_place can end the text in a NUL without moving it.
-    bytes.reserve(static_cast<std::size_t>(info.size) + 1);
-    bytes.resize(static_cast<std::size_t>(info.size));
+    out.reserve(static_cast<std::size_t>(size_) + 1);
+    out.resize(static_cast<std::size_t>(size_));
     struct DecompressorDeleter {
         void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
     };
@@ -161,18 +151,28 @@ Result<std::string> inflate_whole(zip_t* zip, zip_uint64_t index, const zip_stat
     if (!inflater) return damaged("no memory to inflate it");
     std::size_t produced = 0;
     const libdeflate_result result =
-        libdeflate_deflate_decompress(inflater.get(), raw.data(), raw.size(), bytes.data(), bytes.size(), &produced);
+        libdeflate_deflate_decompress(inflater.get(), bytes_.data(), bytes_.size(), out.data(), out.size(), &produced);
+    std::string().swap(bytes_);
     if (result == LIBDEFLATE_INSUFFICIENT_SPACE) return damaged("it inflates to more than its declared size");
     if (result != LIBDEFLATE_SUCCESS) return damaged("invalid compressed data");
-    if (produced != bytes.size()) return damaged("it inflates to less than its declared size");
-    if (libdeflate_crc32(0, bytes.data(), bytes.size()) != info.crc) return damaged("CRC error");
-    return bytes;
+    if (produced != out.size()) return damaged("it inflates to less than its declared size");
+    if (libdeflate_crc32(0, out.data(), out.size()) != crc_) return damaged("CRC error");
+    return out;
 }
 
-}  // namespace
-
 Result<std::string> Package::read_part(std::string_view name) const {
-    if (auto it = changed_.find(name); it != changed_.end()) return it->second;
+    Result<TakenPart> taken = take_part(name);
+    if (!taken) return taken.error();
+    return std::move(taken).value().inflate();
+}
+
+Result<TakenPart> Package::take_part(std::string_view name) const {
+    TakenPart taken;
+    taken.name_ = std::string(name);
+    if (auto it = changed_.find(name); it != changed_.end()) {
+        taken.bytes_ = it->second;
+        return taken;
+    }
     const auto index = archive_->find(name);
     if (!index) return zip_failure("the package has no part '" + std::string(name) + "'");
 
@@ -204,9 +204,19 @@ Result<std::string> Package::read_part(std::string_view name) const {
             return zip_failure("the package inflates to more than " + mib(limits_.max_total_bytes) +
                                " (the archive looks like a zip bomb)");
         }
-        Result<std::string> inflated = inflate_whole(archive_->zip, *index, info, name);
-        if (inflated) inflated_total_ += inflated.value().size();
-        return inflated;
+        zip_file_t* file = zip_fopen_index(archive_->zip, *index, ZIP_FL_COMPRESSED);
+        if (!file) return zip_failure(std::string(name) + ": " + zip_strerror(archive_->zip));
+        taken.bytes_.resize(static_cast<std::size_t>(info.comp_size));
+        const zip_int64_t got = taken.bytes_.empty() ? 0 : zip_fread(file, taken.bytes_.data(), taken.bytes_.size());
+        zip_fclose(file);
+        if (got < 0 || static_cast<std::uint64_t>(got) != info.comp_size) {
+            return zip_failure(std::string(name) + " is damaged (its compressed data end early)");
+        }
+        taken.size_ = info.size;
+        taken.crc_ = info.crc;
+        taken.ready_ = false;
+        inflated_total_ += info.size;
+        return taken;
     }
 
     zip_file_t* file = zip_fopen_index(archive_->zip, *index, 0);
@@ -237,7 +247,8 @@ Result<std::string> Package::read_part(std::string_view name) const {
         bytes.append(chunk, static_cast<std::size_t>(got));
     }
     inflated_total_ += bytes.size();
-    return bytes;
+    taken.bytes_ = std::move(bytes);
+    return taken;
 }
 
 Status Package::parse_xml_part(std::string_view name, pugi::xml_document& doc) const {

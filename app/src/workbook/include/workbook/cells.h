@@ -150,9 +150,9 @@ using ColumnChoice = std::function<const ColumnFilter*(const SheetEntry&)>;
 // runs while other sheets are still being read. It may take the cells out of the sheet.
 using SheetRead = std::function<void(std::size_t index, LoadedSheet& sheet)>;
 
-// Every sheet of the package, in workbook order, with its cells. This thread inflates the sheets
-// one after the other while helper threads parse them, a sheet each at a time; the first failure
-// in workbook order is the one returned.
+// Every sheet of the package, in workbook order, with its cells. This thread takes the sheets from
+// the archive one after the other while helper threads inflate and parse them, a sheet each at a
+// time; the first failure in workbook order is the one returned.
 kestrel::Result<std::vector<LoadedSheet>> load_sheets(const Package& package, const ColumnChoice& columns = {},
                                                       const SheetRead& on_read = {});
 

@@ -43,6 +43,24 @@ struct SheetEntry {
     std::string relation_id;  // r:id of the <sheet> element
 };
 
+// A part taken from a package and not inflated yet: the compressed bytes and what the archive
+// says they inflate to, or the part's bytes themselves when they were ready at once. Inflating
+// touches nothing but this, so it may run on any thread while the package reads other parts.
+class TakenPart {
+public:
+    // The part's bytes; "ZipError: ... is damaged (...)" when the compressed bytes do not inflate
+    // to exactly the declared size and checksum.
+    kestrel::Result<std::string> inflate() &&;
+
+private:
+    friend class Package;
+    std::string name_;
+    std::string bytes_;  // compressed, or the part itself when ready_
+    std::uint64_t size_ = 0;
+    std::uint32_t crc_ = 0;
+    bool ready_ = true;
+};
+
 // Not thread-safe: reads count against the package's total inflate budget.
 class Package {
 public:
@@ -60,6 +78,9 @@ public:
 
     // The part's current bytes (a replaced or added part gives its new bytes).
     kestrel::Result<std::string> read_part(std::string_view name) const;
+    // The same in two steps: the caps are checked, and the part counted against the budget, when
+    // it is taken; inflating it is left to the caller, on whatever thread.
+    kestrel::Result<TakenPart> take_part(std::string_view name) const;
 
     // Reads the part and parses it as XML (see parse_xml below).
     kestrel::Status parse_xml_part(std::string_view name, pugi::xml_document& doc) const;
