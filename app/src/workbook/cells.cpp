@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <iterator>
 #include <thread>
 
 #include "base/channel.h"
@@ -431,6 +432,21 @@ public:
     RowReader(const SharedStrings& strings, std::string_view part_name, const ColumnFilter* columns)
         : strings_(strings), part_name_(part_name), columns_(columns) {}
 
+    // For rows that follow rows this reader does not see: until a row gives its number, a row
+    // without one cannot be placed, and reading it fails.
+    void start_after_unknown_rows() { row_known_ = false; }
+
+    // The cells that a reader of the rows after this reader's rows has read.
+    void append(RowReader&& later) {
+        if (!later.sorted_ || (!out_.cells.empty() && !later.out_.cells.empty() &&
+                               !cell_before(out_.cells.back(), later.out_.cells.front()))) {
+            sorted_ = false;
+        }
+        out_.cells.insert(out_.cells.end(), std::make_move_iterator(later.out_.cells.begin()),
+                          std::make_move_iterator(later.out_.cells.end()));
+        out_.highest_row = std::max(out_.highest_row, later.out_.highest_row);
+    }
+
     // The <row> elements among the children of parent, in order.
     Status read(const pugi::xml_node& parent) {
         for (pugi::xml_node row = parent.first_child(); row; row = row.next_sibling()) {
@@ -476,7 +492,9 @@ private:
                 return xml_failure(part_name_, "the row number '" + std::string(text) + "' lies outside the sheet");
             }
             row_number_ = number;
+            row_known_ = true;
         } else {
+            if (!row_known_) return xml_failure(part_name_, "a row without its number follows rows not read here");
             if (row_number_ >= kMaxRow) return xml_failure(part_name_, "the sheet has rows beyond its last row");
             ++row_number_;
         }
@@ -536,6 +554,7 @@ private:
     const ColumnFilter* columns_;
     SheetCells out_;
     std::uint32_t row_number_ = 0;
+    bool row_known_ = true;
     bool sorted_ = true;
 };
 
@@ -567,16 +586,51 @@ std::optional<SheetCells> read_sheet_in_runs(std::string_view part_name, std::st
         return std::nullopt;
     }
 
-    RowReader reader(strings, part_name, columns);
-    std::string run;
-    pugi::xml_document doc;
-    std::size_t begin = runs->content_begin;
-    for (const std::size_t end : runs->run_ends) {
-        run.assign(text.substr(begin, end - begin)).push_back('\0');
-        begin = end;
-        if (!parse_checked_xml(run.data(), run.size(), doc, true)) return std::nullopt;
-        if (!reader.read(doc)) return std::nullopt;
+    // Runs [first, last) into reader; false when one does not parse or its rows do not read.
+    const auto read_runs = [&](std::size_t first, std::size_t last, RowReader& reader) {
+        std::string run;
+        pugi::xml_document doc;
+        std::size_t begin = first == 0 ? runs->content_begin : runs->run_ends[first - 1];
+        for (std::size_t i = first; i < last; ++i) {
+            const std::size_t end = runs->run_ends[i];
+            run.assign(text.substr(begin, end - begin)).push_back('\0');
+            begin = end;
+            if (!parse_checked_xml(run.data(), run.size(), doc, true)) return false;
+            if (!reader.read(doc)) return false;
+        }
+        return true;
+    };
+
+    // A large sheet's runs are read in parts side by side, each part on a thread of its own. The
+    // reader of a later part starts without knowing the row before its first, so a row there
+    // that leaves out its number makes it fail, and the runs are then read in one go.
+    const std::size_t count = runs->run_ends.size();
+    const std::size_t parts = std::min({kMaxSheetParts, count / kRunsPerPart,
+                                        static_cast<std::size_t>(std::max(std::thread::hardware_concurrency(), 1u))});
+    if (parts >= 2) {
+        std::vector<RowReader> readers(parts, RowReader(strings, part_name, columns));
+        std::vector<char> read(parts, 0);
+        const auto read_part = [&](std::size_t part) {
+            if (part > 0) readers[part].start_after_unknown_rows();
+            read[part] = read_runs(count * part / parts, count * (part + 1) / parts, readers[part]);
+        };
+        std::vector<std::jthread> threads;
+        try {
+            for (std::size_t part = 1; part < parts; ++part) threads.emplace_back(read_part, part);
+        } catch (const std::system_error&) {
+            // Fewer threads than parts: all runs are read below, one after the other.
+        }
+        if (threads.size() + 1 == parts) {
+            read_part(0);
+            threads.clear();
+            if (std::all_of(read.begin(), read.end(), [](char ok) { return ok != 0; })) {
+                for (std::size_t part = 1; part < parts; ++part) readers[0].append(std::move(readers[part]));
+                return readers[0].finish(root);
+            }
+        }
     }
+    RowReader reader(strings, part_name, columns);
+    if (!read_runs(0, count, reader)) return std::nullopt;
     return reader.finish(root);
 }
 
