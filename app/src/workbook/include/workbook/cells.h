@@ -119,7 +119,7 @@ kestrel::Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, co
 
 // How much of a large sheet's text is parsed at a time: a run of whole rows this long or a little
 // longer. Its document stays in the processor's cache while the cells are read.
-inline constexpr std::size_t kSheetRunBytes = 64u << 10;
+inline constexpr std::size_t kSheetRunBytes = 16u << 10;
 // A large sheet is read in parts side by side, at most this many, each of this many runs or more.
 inline constexpr std::size_t kMaxSheetParts = 4;
 inline constexpr std::size_t kRunsPerPart = 4;
