@@ -57,14 +57,22 @@ constexpr std::size_t kIndexedObjectSize = 16;
 struct DocumentBuilder {
     std::vector<Frame> stack;
     Json result;
+    // The member count of the object that ended last at each depth: lists of rows are objects of
+    // one shape, so the next object there gets room for as many members at once instead of
+    // growing four times. Small objects only, so that one huge object costs its siblings nothing.
+    std::vector<std::size_t> members_at_depth;
 
     void begin_array() {
         stack.emplace_back();
         stack.back().value = Json::array();
     }
     void begin_object() {
+        const std::size_t depth = stack.size();
         stack.emplace_back();
         stack.back().value = Json::object();
+        if (depth < members_at_depth.size() && members_at_depth[depth] > 0) {
+            stack.back().value.get_ref<Json::object_t&>().reserve(members_at_depth[depth]);
+        }
     }
     void key(std::string&& name) { stack.back().key = std::move(name); }
     void string(std::string&& text) { add(Json(std::move(text))); }
@@ -72,6 +80,11 @@ struct DocumentBuilder {
     void end() {
         Json value = std::move(stack.back().value);
         stack.pop_back();
+        if (value.is_object()) {
+            const std::size_t depth = stack.size();
+            if (members_at_depth.size() <= depth) members_at_depth.resize(depth + 1, 0);
+            members_at_depth[depth] = value.size() < kIndexedObjectSize ? value.size() : 0;
+        }
         add(std::move(value));
     }
 
