@@ -432,6 +432,9 @@ public:
     RowReader(const SharedStrings& strings, std::string_view part_name, const ColumnFilter* columns)
         : strings_(strings), part_name_(part_name), columns_(columns) {}
 
+    std::size_t cell_count() const { return out_.cells.size(); }
+    void reserve(std::size_t cells) { out_.cells.reserve(cells); }
+
     // For rows that follow rows this reader does not see: until a row gives its number, a row
     // without one cannot be placed, and reading it fails.
     void start_after_unknown_rows() { row_known_ = false; }
@@ -624,6 +627,9 @@ std::optional<SheetCells> read_sheet_in_runs(std::string_view part_name, std::st
             read_part(0);
             threads.clear();
             if (std::all_of(read.begin(), read.end(), [](char ok) { return ok != 0; })) {
+                std::size_t cells = 0;
+                for (const RowReader& part : readers) cells += part.cell_count();
+                readers[0].reserve(cells);
                 for (std::size_t part = 1; part < parts; ++part) readers[0].append(std::move(readers[part]));
                 return readers[0].finish(root);
             }

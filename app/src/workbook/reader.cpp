@@ -45,12 +45,13 @@ struct AddedLabel {
 };
 using CollectedLabels = std::vector<AddedLabel>;
 
-void add_label(CollectedLabels& labels, std::size_t kind_rank, std::uint32_t index, std::string_view label_text,
-               std::string_view desc_text) {
-    if (label_text.empty() && desc_text.empty()) return;
+void add_label(CollectedLabels& labels, std::size_t kind_rank, std::uint32_t index, std::string label,
+               std::string desc) {
+    if (label.empty() && desc.empty()) return;
+    // Visible ASCII alone has no words to join, the usual case.
+    const bool plain = std::all_of(label.begin(), label.end(), [](char c) { return c > 0x20 && c < 0x7F; });
     labels.push_back(AddedLabel{(static_cast<std::uint64_t>(kind_rank) << 32) | index,
-                                label_text.empty() ? std::string() : utf8::join_words(label_text),
-                                std::string(desc_text)});
+                                plain ? std::move(label) : utf8::join_words(label), std::move(desc)});
 }
 
 // The same row as make_row gives, built without growing its member list five times: a workbook
@@ -87,22 +88,42 @@ std::uint32_t merge_span(const MergeSpans& spans, CellRef ref) {
     return it == spans.end() ? 1 : it->second;
 }
 
-// The cell text without white space at its ends; storage holds texts that the cell does not
-// store as such (numbers, booleans).
-std::string_view trimmed_text(const workbook::CellValue* value, std::string& storage) {
+// The cell text without white space at its ends, taken out of the cell when it has none there
+// (the usual case): the label and description cells are read once each, and the cells go once
+// their sheet's labels are taken.
+std::string taken_text(workbook::CellValue* value) {
     if (!value) return {};
     if (value->kind == workbook::CellValueKind::Text || value->kind == workbook::CellValueKind::Error) {
-        return utf8::trim(value->text);
+        const std::string_view trimmed = utf8::trim(value->text);
+        if (trimmed.size() == value->text.size()) return std::move(value->text);
+        return std::string(trimmed);
     }
-    storage = workbook::cell_text(*value);
-    return utf8::trim(storage);
+    return std::string(utf8::trim(workbook::cell_text(*value)));
 }
 
-using RowCells = std::span<const workbook::Cell>;
+// Taking texts out of cells needs each label and description column of a sheet class to serve
+// one label alone, and never as an address or number column of that class.
+template <class Groups, class Numbers>
+constexpr bool texts_read_once(const Groups& groups, Numbers number_col) {
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        for (const std::uint32_t text : {groups[i].label_col, groups[i].desc_col}) {
+            for (std::size_t j = 0; j < groups.size(); ++j) {
+                if (number_col(groups[j]) == text) return false;
+                if (j != i && (groups[j].label_col == text || groups[j].desc_col == text)) return false;
+            }
+        }
+        if (groups[i].label_col == groups[i].desc_col) return false;
+    }
+    return true;
+}
+static_assert(texts_read_once(workbook::kIoColumnPairs, [](const auto& pair) { return pair.address_col; }));
+static_assert(texts_read_once(workbook::kVariableBlocks, [](const auto& block) { return block.number_col; }));
+
+using RowCells = std::span<workbook::Cell>;
 
 // The value in this column of one row's cells (a handful after filtering).
-const workbook::CellValue* in_row(RowCells row, std::uint32_t col) {
-    for (const auto& cell : row) {
+workbook::CellValue* in_row(RowCells row, std::uint32_t col) {
+    for (auto& cell : row) {
         if (cell.ref.col == col) return &cell.value;
     }
     return nullptr;
@@ -117,8 +138,8 @@ static_assert(kKindsByIdentifier[kOutputBit + 1] == "OutputByte" && kKindsByIden
 // order. Rows without values add nothing, and skipping them keeps the work proportional to the
 // cells a file holds, not to the row numbers it claims.
 template <class Visit>
-void for_each_row_with_values(const SheetCells& sheet, std::uint32_t first_row, Visit visit) {
-    const auto& cells = sheet.cells;
+void for_each_row_with_values(SheetCells& sheet, std::uint32_t first_row, Visit visit) {
+    auto& cells = sheet.cells;
     std::size_t begin = 0;
     while (begin < cells.size()) {
         std::size_t end = begin + 1;
@@ -128,10 +149,8 @@ void for_each_row_with_values(const SheetCells& sheet, std::uint32_t first_row, 
     }
 }
 
-void read_io_sheet(const SheetCells& sheet, bool memory_sheet, CollectedLabels& labels) {
+void read_io_sheet(SheetCells& sheet, bool memory_sheet, CollectedLabels& labels) {
     const MergeSpans spans = merge_spans(sheet);
-    std::string label_storage;
-    std::string desc_storage;
     const auto& input = workbook::kIoColumnPairs[0];
     const auto& output = workbook::kIoColumnPairs[1];
     for_each_row_with_values(sheet, 1, [&](std::uint32_t row, RowCells cells) {
@@ -155,15 +174,13 @@ void read_io_sheet(const SheetCells& sheet, bool memory_sheet, CollectedLabels& 
                 kind += 1;  // ...Byte
                 index = *address / 8;
             }
-            add_label(labels, kind, index, trimmed_text(in_row(cells, pair.label_col), label_storage),
-                      trimmed_text(in_row(cells, pair.desc_col), desc_storage));
+            add_label(labels, kind, index, taken_text(in_row(cells, pair.label_col)),
+                      taken_text(in_row(cells, pair.desc_col)));
         }
     });
 }
 
-void read_variable_sheet(const SheetCells& sheet, CollectedLabels& labels) {
-    std::string label_storage;
-    std::string desc_storage;
+void read_variable_sheet(SheetCells& sheet, CollectedLabels& labels) {
     for_each_row_with_values(sheet, workbook::kFirstVariableRow, [&](std::uint32_t, RowCells cells) {
         for (const auto& block : workbook::kVariableBlocks) {
             const workbook::CellValue* number_cell = in_row(cells, block.number_col);
@@ -171,8 +188,7 @@ void read_variable_sheet(const SheetCells& sheet, CollectedLabels& labels) {
             const auto number = workbook::cell_number(*number_cell);
             if (!number) continue;
             add_label(labels, rank_of(kind_id(block.kind)), *number,
-                      trimmed_text(in_row(cells, block.label_col), label_storage),
-                      trimmed_text(in_row(cells, block.desc_col), desc_storage));
+                      taken_text(in_row(cells, block.label_col)), taken_text(in_row(cells, block.desc_col)));
         }
     });
 }
