@@ -683,7 +683,8 @@ namespace {
 // a sheet each at a time, while this thread takes the next ones from the archive: worth threads
 // only for sheets of some size, such as those of the templates.
 constexpr std::uint64_t kThreadedBytes = 256u << 10;
-// At most this many helpers. Each holds one sheet's text and one run's document.
+// At most this many helpers. Each holds one sheet's text, and one run's document for each part of
+// that sheet it reads side by side.
 constexpr unsigned kMaxSheetReaders = 4;
 
 Result<TakenPart> take_sheet(const Package& package, const SheetEntry& entry) {
