@@ -18,8 +18,14 @@ endfunction()
 
 # Build tool that turns a file into a C++ source returning its bytes; the page pieces, the icon
 # and the template workbooks are carried inside the executables this way.
-add_executable(kestrel_embed ${CMAKE_CURRENT_LIST_DIR}/embed.cpp)
-set_target_properties(kestrel_embed PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+# A cross build runs the one built for this machine by the host tools' build.
+if(CMAKE_CROSSCOMPILING)
+  add_executable(kestrel_embed IMPORTED)
+  set_target_properties(kestrel_embed PROPERTIES IMPORTED_LOCATION ${KESTREL_HOST_TOOLS}/tools/kestrel_embed)
+else()
+  add_executable(kestrel_embed ${CMAKE_CURRENT_LIST_DIR}/embed.cpp)
+  set_target_properties(kestrel_embed PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+endif()
 
 # kestrel_embed_file(<target> <qualified function> <file>): adds to <target> a source that defines
 # `std::string_view <function>()` returning the file's bytes. The file must exist in the source
@@ -34,7 +40,7 @@ function(kestrel_embed_file target function file)
   add_custom_command(OUTPUT ${source}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/embedded
     COMMAND kestrel_embed ${source} ${function} ${file}
-    DEPENDS kestrel_embed ${file}
+    DEPENDS $<TARGET_FILE:kestrel_embed> ${file}
     COMMENT "Embedding ${file}"
     VERBATIM)
   target_sources(${target} PRIVATE ${source})

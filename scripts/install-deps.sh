@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the project needs, and nothing that is already there.
 #   scripts/install-deps.sh build   what building and running the application needs
-#   scripts/install-deps.sh test    that, and what the tests, fuzzers and benchmarks need
+#   scripts/install-deps.sh test    that, and what the tests (the Windows build's among them), fuzzers
+#                                   and benchmarks need
 #   scripts/install-deps.sh fuzz    what building the application and running the fuzzers needs
-# Package lists live in scripts/deps/*.build.txt, *.test.txt and *.fuzz.txt, one package a line.
+#   scripts/install-deps.sh windows what building the Windows programs and testing them under Wine needs
+# Package lists live in scripts/deps/*.build.txt, *.test.txt, *.fuzz.txt and *.windows.txt, one
+# package a line.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 mode="${1:-build}"
 
 lists=("$here"/deps/*.build.txt)
 case "$mode" in
-  test) lists+=("$here"/deps/*.test.txt "$here"/deps/*.fuzz.txt) ;;
+  test) lists+=("$here"/deps/*.test.txt "$here"/deps/*.fuzz.txt "$here"/deps/*.windows.txt) ;;
   fuzz) lists+=("$here"/deps/*.fuzz.txt) ;;
+  windows) lists+=("$here"/deps/*.windows.txt) ;;
 esac
 
 wanted=()

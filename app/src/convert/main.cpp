@@ -1,20 +1,12 @@
 // kestrel-convert: converts between the controller's label file and the I/O mapping workbook
 // without a window, for batch work. It speaks the desktop application's texts.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "base/system_error.h"
+#include "console.h"
 #include "generator-window/safe_save.h"
 #include "main/label_model.h"
 #include "handlers/generator.h"
@@ -56,29 +48,17 @@ constexpr const char* kHelp =
     "2559; such labels are left out with a warning on standard error.\n"
     "\n"
     "Exit status: 0 on success; 1 when the conversion fails, with the reason on standard\n"
-    "error; 2 on wrong usage; 130, 143 or 129 when interrupted by SIGINT, SIGTERM or SIGHUP.\n";
+    "error; 2 on wrong usage; 130, 143 or 129 when interrupted by SIGINT, SIGTERM or SIGHUP;\n"
+    "on Windows 130 for Ctrl+C or Ctrl+Break and 129 when the console window is closed.\n";
 
-// The one piece of process-wide state: a signal handler can reach nothing else. It names the
+// The one piece of process-wide state: a stop handler can reach nothing else. It names the
 // temporary file of the save in progress, if any.
 kestrel::TempFileGuard g_temp_file;
 
-extern "C" void on_stop_signal(int signal_number) {
-    // Only async-signal-safe calls here: the path was prepared before the guard was armed.
-    if (g_temp_file.armed) ::unlink(g_temp_file.path);
-    ::_exit(128 + signal_number);
-}
-
-void handle_stop_signals() {
-    struct sigaction action {};
-    action.sa_handler = on_stop_signal;
-    sigemptyset(&action.sa_mask);
-    // Each handler runs with the other two held, so one save is cleaned up once.
-    for (int held : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, held);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
-}
-
 int usage_error() {
-    std::fputs(kUsage, stderr);
+    std::string_view usage = kUsage;
+    usage.remove_suffix(1);
+    kestrel::convert::write_error_line(usage);
     return 2;
 }
 
@@ -108,17 +88,14 @@ std::string one_line(std::string_view text) {
 }
 
 int fail(const std::string& text) {
-    std::string line = one_line(text) + "\n";
-    std::fputs(line.c_str(), stderr);
+    kestrel::convert::write_error_line(one_line(text));
     return 1;
 }
 
 // The rows as one line of compact JSON, written out in blocks as it is laid out, so that the
 // text of a large file is never held whole beside its rows.
 bool write_rows_line(const kestrel::Json& rows) {
-    const auto put = [](std::string_view text) {
-        return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
-    };
+    const auto put = [](std::string_view text) { return kestrel::convert::write_output(text); };
     return kestrel::write_compact_json(rows, put) && put("\n");
 }
 
@@ -130,7 +107,7 @@ std::string unplaced_warning(const kestrel::SaveReport& report) {
         if (i > 0) line += ", ";
         line += report.unplaced_kinds[i];
     }
-    return one_line(line + ")") + "\n";
+    return one_line(line + ")");
 }
 
 int save_request(const std::string& target, const kestrel::Json& request) {
@@ -139,56 +116,24 @@ int save_request(const std::string& target, const kestrel::Json& request) {
         target, [&](kestrel::OutFile& file) { return kestrel::save_labels(file, request, &report); },
         &g_temp_file);
     if (!saved) return fail(saved.error().text);
-    if (report.unplaced > 0) std::fputs(unplaced_warning(report).c_str(), stderr);
+    if (report.unplaced > 0) kestrel::convert::write_error_line(unplaced_warning(report));
     return 0;
 }
 
-// Ends the output on standard output. Standard output is a file like any other: a full disk or
-// a closed pipe is a failed conversion, not a success with a cut-off output.
-int finish_output(bool written) {
-    int err = written ? 0 : errno;
-    if (std::fflush(stdout) != 0 && err == 0) err = errno;
-    if (std::ferror(stdout) && err == 0) err = EIO;
-    if (std::fclose(stdout) != 0 && err == 0) err = errno;
-    if (written && err == 0) return 0;
-    return fail("could not write to standard output: " + kestrel::system_error_text(err != 0 ? err : EIO));
-}
-
-int print_line(const std::string& line) {
-    return finish_output(std::fwrite(line.data(), 1, line.size(), stdout) == line.size());
-}
-
-// The whole of standard input, read in large blocks.
-kestrel::Result<std::string> read_standard_input() {
-    std::string bytes;
-    struct stat info {};
-    std::size_t block = 1 << 20;
-    if (::fstat(STDIN_FILENO, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        block = static_cast<std::size_t>(info.st_size) + 1;
-    }
-    std::size_t filled = 0;
-    for (;;) {
-        if (bytes.size() - filled < block / 2) bytes.resize(std::max(bytes.size() * 2, filled + block));
-        const ssize_t got = ::read(STDIN_FILENO, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return kestrel::Error{"could not read standard input: " + kestrel::system_error_text(errno)};
-        }
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
-    }
-    bytes.resize(filled);
-    return bytes;
+// Ends standard output; a failure to write it fails the conversion.
+int finish_output() {
+    kestrel::Status finished = kestrel::convert::finish_output();
+    return finished ? 0 : fail(finished.error().text);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    handle_stop_signals();
-    std::vector<std::string> args(argv + 1, argv + argc);
+    kestrel::convert::remove_on_stop(g_temp_file);
+    const std::vector<std::string> args = kestrel::convert::command_arguments(argc, argv);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::fputs(kHelp, stdout);
-        return print_line("");
+        kestrel::convert::write_output(kHelp);
+        return finish_output();
     }
 
     // "open PATH" and "save PATH", with an optional "--" before the path.
@@ -200,16 +145,17 @@ int main(int argc, char** argv) {
             if (args[0] == "open") {
                 kestrel::Result<kestrel::Json> rows = kestrel::open_labels(path);
                 if (!rows) return fail(rows.error().text);
-                if (int failed = finish_output(write_rows_line(rows.value()))) return failed;
+                write_rows_line(rows.value());
+                if (int failed = finish_output()) return failed;
                 // Everything is written: freeing a large file's rows one by one would only delay the exit.
-                std::_Exit(0);
+                kestrel::convert::exit_now(0);
             }
-            kestrel::Result<std::string> input = read_standard_input();
+            kestrel::Result<std::string> input = kestrel::convert::read_standard_input();
             if (!input) return fail(input.error().text);
             kestrel::Result<kestrel::Json> request = kestrel::parse_json(input.value());
             if (!request) return fail(request.error().text);
             // Done either way: freeing a large request's rows one by one would only delay the exit.
-            std::_Exit(save_request(path, request.value()));
+            kestrel::convert::exit_now(save_request(path, request.value()));
         }
     }
 
@@ -238,5 +184,5 @@ int main(int argc, char** argv) {
     request["ext"] = kestrel::lower_extension(paths[1]);
     request["format"] = format;
     request["rows"] = std::move(rows.value());
-    std::_Exit(save_request(paths[1], request));
+    kestrel::convert::exit_now(save_request(paths[1], request));
 }

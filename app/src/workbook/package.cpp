@@ -6,9 +6,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 #include <variant>
 
@@ -16,6 +13,7 @@
 #include <zip.h>
 
 #include "base/ascii.h"
+#include "base/bytes.h"
 #include "base/file_read.h"
 #include "base/out_file.h"
 #include "base/system_error.h"
@@ -464,7 +462,7 @@ Status check_xml_part(std::string_view part_name, std::string_view& text) {
     // parts never carry one.
     // A part holds a '<' every few bytes, so a search that stops at each of them is slow.
     static constexpr std::string_view kDoctype = "<!DOCTYPE";
-    if (memmem(text.data(), text.size(), kDoctype.data(), kDoctype.size()) != nullptr) {
+    if (find_bytes(text.data(), text.size(), kDoctype.data(), kDoctype.size()) != nullptr) {
         return Error{"XmlError: " + std::string(part_name) + " declares a document type, which no workbook part does"};
     }
     return check_xml_characters(part_name, text);

@@ -1,5 +1,7 @@
 #include "sheet_runs.h"
 
+#include "base/bytes.h"
+
 #include <cstring>
 #include <string>
 
@@ -30,7 +32,7 @@ std::string_view start_tag_local_name(std::string_view text, std::size_t lt) {
 std::size_t end_tag_at_or_after(std::string_view text, std::size_t from, std::string_view name, std::size_t limit) {
     const std::string tag = "</" + std::string(name);
     while (from < limit) {
-        const void* found = memmem(text.data() + from, limit - from, tag.data(), tag.size());
+        const char* found = find_bytes(text.data() + from, limit - from, tag.data(), tag.size());
         if (found == nullptr) return npos;
         const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
         std::size_t after = at + tag.size();
@@ -112,7 +114,7 @@ std::optional<SheetDataRuns> split_sheet_data(std::string_view text, std::size_t
     runs.content_end = data_end;
     // A declaration parses where a run begins but is refused inside an element: sheets whose rows
     // hold processing instructions are read whole.
-    if (memmem(text.data() + runs.content_begin, data_end - runs.content_begin, "<?", 2) != nullptr) return std::nullopt;
+    if (find_bytes(text.data() + runs.content_begin, data_end - runs.content_begin, "<?", 2) != nullptr) return std::nullopt;
     const std::string row_name = std::string(qualified.substr(0, qualified.size() - 9)) + "row";
     for (std::size_t run_start = runs.content_begin; run_start + run_bytes < runs.content_end;) {
         const std::size_t row_end = end_tag_at_or_after(text, run_start + run_bytes, row_name, runs.content_end);

@@ -178,4 +178,38 @@ std::string join_words(std::string_view text) {
     return out;
 }
 
+std::u16string to_utf16(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    const std::string checked = is_valid(text) ? std::string() : repaired(text);
+    const std::string_view valid = checked.empty() ? text : std::string_view(checked);
+    for (std::size_t pos = 0; pos < valid.size();) {
+        const char32_t c = next(valid, pos);
+        if (c < 0x10000) {
+            out.push_back(static_cast<char16_t>(c));
+        } else {
+            out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+    }
+    return out;
+}
+
+std::string from_utf16(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            append(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00));
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            append(out, 0xFFFD);
+        } else {
+            append(out, unit);
+        }
+    }
+    return out;
+}
+
 }  // namespace kestrel::utf8

@@ -32,6 +32,25 @@ TEST(Utf8, ValidityAgreesWithTheRepair) {
     }
 }
 
+TEST(Utf8, Utf16RoundTripsEveryScriptAndRepairsWhatItCannotCarry) {
+    const std::pair<std::string, std::u16string> cases[] = {
+        {"", u""},
+        {"C:\\라벨\\标签\\Tệp.jsn", u"C:\\라벨\\标签\\Tệp.jsn"},
+        {"\xF0\x9F\x98\x80", u"\xD83D\xDE00"},  // outside the basic plane: a surrogate pair
+        {std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+    };
+    for (const auto& [text, units] : cases) {
+        EXPECT_EQ(utf8::to_utf16(text), units) << text;
+        EXPECT_EQ(utf8::from_utf16(units), text) << text;
+    }
+    EXPECT_EQ(utf8::to_utf16("caf\xE9"), u"caf\xFFFD");
+    // Windows allows an unpaired surrogate in a file name; UTF-8 cannot hold one.
+    const char16_t lone_high[] = {u'a', 0xD800, u'b', 0};
+    const char16_t lone_low_last[] = {u'a', 0xDC00, 0};
+    EXPECT_EQ(utf8::from_utf16(lone_high), "a" + kReplacement + "b");
+    EXPECT_EQ(utf8::from_utf16(lone_low_last), "a" + kReplacement);
+}
+
 TEST(Utf8, WhiteSpaceIsTheUnicodeProperty) {
     // U+180E lost the property in Unicode 6.3; U+0085 and U+3000 have it.
     EXPECT_FALSE(utf8::is_white_space(0x180E));

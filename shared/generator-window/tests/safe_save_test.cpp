@@ -67,7 +67,7 @@ TEST_F(SafeSave, FailingWriterLeavesTargetAndNoTemporaryFile) {
     Status saved = safe_save(target, [&](OutFile& f) -> Status {
         (void)write_all(f, "half");
         char link[64];
-        std::string fdpath = "/proc/self/fd/" + std::to_string(f.fd);
+        std::string fdpath = "/proc/self/fd/" + std::to_string(f.handle);
         ssize_t n = ::readlink(fdpath.c_str(), link, sizeof link - 1);
         if (n > 0) seen_temp.assign(link, static_cast<std::size_t>(n));
         return Error{"Duplicate \"InputBit\"[12]"};
@@ -166,7 +166,7 @@ TEST_F(SafeSave, LinkedTargetReplacesTheFileTheLinkNames) {
     for (const char* name : {"a/link.jsn", "second.jsn"}) {
         Status saved = safe_save(path(name), [&](OutFile& f) {
             char link[64], temp[PATH_MAX];
-            std::snprintf(link, sizeof link, "/proc/self/fd/%d", f.fd);
+            std::snprintf(link, sizeof link, "/proc/self/fd/%d", static_cast<int>(f.handle));
             ssize_t n = ::readlink(link, temp, sizeof temp - 1);
             seen_folder = fs::path(std::string(temp, n > 0 ? n : 0)).parent_path().string();
             return write_all(f, std::string("new via ") + name);

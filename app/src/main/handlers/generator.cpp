@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/ascii.h"
+#include "base/file_name.h"
 #include "main/label_file.h"
 #include "main/label_model.h"
 
@@ -28,9 +29,7 @@ public:
 }  // namespace
 
 std::optional<std::string_view> extension_of(std::string_view path) {
-    while (path.size() > 1 && path.ends_with('/')) path.remove_suffix(1);
-    std::size_t slash = path.find_last_of('/');
-    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::string_view name = file_name_of(path);
     if (name == "..") return std::nullopt;
     std::size_t dot = name.find_last_of('.');
     if (dot == std::string_view::npos || dot == 0) return std::nullopt;

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -17,6 +15,8 @@
 
 #include <pugixml.hpp>
 
+#include "test-support/out_file.h"
+#include "test-support/temp_folder.h"
 #include "workbook/cells.h"
 #include "workbook/package.h"
 #include "workbook/reader.h"
@@ -34,16 +34,15 @@ struct Written {
     std::string bytes;  // what reached the file
 };
 
-// Writes into an anonymous in-memory file, as the safe save hands the writer an open file.
+// Writes into a fresh file, as the safe save hands the writer an open file.
 Written write(const Json& rows, std::string_view format = "20_Word") {
-    const int fd = memfd_create("workbook", 0);
-    EXPECT_GE(fd, 0);
-    OutFile file{fd};
+    testing::TempFolder folder("writer");
+    const std::string path = testing::path_text(folder / "out.xlsx");
+    OutFile file = testing::open_for_writing(path);
+    EXPECT_NE(file.handle, -1);
     Written out{write_workbook(file, rows, format), {}};
-    const off_t size = lseek(fd, 0, SEEK_END);
-    out.bytes.resize(static_cast<std::size_t>(size));
-    EXPECT_EQ(pread(fd, out.bytes.data(), out.bytes.size(), 0), size);
-    close(fd);
+    testing::close_file(file);
+    out.bytes = testing::read_file(path);
     return out;
 }
 

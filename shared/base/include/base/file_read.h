@@ -1,7 +1,7 @@
 #pragma once
 // The one way a whole input file is read: regular files only, opened without waiting (a pipe
-// without a writer or a device never blocks the caller), and never more than a size limit, so
-// no path can hang a reader or fill the memory.
+// without a writer or a device such as Windows' CON never blocks the caller), and never more
+// than a size limit, so no path can hang a reader or fill the memory.
 
 #include <cstdint>
 #include <string>
@@ -24,7 +24,8 @@ struct FileBytes {
     bool ok() const { return fault == FileFault::None; }
 };
 
-// A folder fails as System with the text of EISDIR.
+// A folder fails as System with the system's text for it (EISDIR on Linux, access denied on
+// Windows).
 FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes);
 
 }  // namespace kestrel

@@ -24,6 +24,13 @@ void append(std::string& out, char32_t code_point);
 // Decodes the character at text[pos] of valid UTF-8 and advances pos past it.
 char32_t next(std::string_view text, std::size_t& pos);
 
+// UTF-16, the form the Windows API takes text in; invalid UTF-8 is repaired first.
+std::u16string to_utf16(std::string_view text);
+
+// UTF-8 of UTF-16 text, such as a path the Windows API returned; an unpaired surrogate becomes
+// U+FFFD.
+std::string from_utf16(std::u16string_view text);
+
 // The Unicode White_Space property.
 bool is_white_space(char32_t c);
 

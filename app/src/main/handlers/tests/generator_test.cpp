@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "test-support/out_file.h"
 #include "test-support/temp_folder.h"
 
 #include <nlohmann/json.hpp>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -24,10 +22,9 @@ protected:
     // Runs the save handler into a fresh file and returns its text, or the error.
     Result<std::string> save(const std::string& request_text) {
         std::string path = (dir_ / "out").string();
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        OutFile file{fd};
+        OutFile file = testing::open_for_writing(path);
         Status saved = save_labels(file, parse_json(request_text).value());
-        ::close(fd);
+        testing::close_file(file);
         if (!saved) return saved.error();
         return testing::read_file(path);
     }
@@ -116,12 +113,11 @@ TEST_F(GeneratorTest, WorkbookSaveReportsTheRowsItHadNoPlaceFor) {
     };
     for (const Case& c : cases) {
         std::string path = (dir_ / "out.xlsx").string();
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        OutFile file{fd};
+        OutFile file = testing::open_for_writing(path);
         Json request = {{"ext", "xlsx"}, {"format", c.format}, {"rows", Json::parse(c.rows)}};
         SaveReport report{99, {"stale"}};
         Status saved = save_labels(file, request, &report);
-        ::close(fd);
+        testing::close_file(file);
         ASSERT_TRUE(saved.ok()) << c.name << ": " << saved.error().text;
         EXPECT_EQ(report.unplaced, c.unplaced) << c.name;
         EXPECT_EQ(report.unplaced_kinds, c.kinds) << c.name;
@@ -130,12 +126,11 @@ TEST_F(GeneratorTest, WorkbookSaveReportsTheRowsItHadNoPlaceFor) {
 
 TEST_F(GeneratorTest, LabelFileSaveLeavesNothingOut) {
     std::string path = (dir_ / "out.jsn").string();
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    OutFile file{fd};
+    OutFile file = testing::open_for_writing(path);
     auto generator = make_label_generator();
     Result<SaveReport> report = generator->save_reporting(
         file, Json::parse(R"({"ext":"jsn","rows":[{"kind":"Ad","index":1},{"kind":"Foo","index":2}]})"));
-    ::close(fd);
+    testing::close_file(file);
     ASSERT_TRUE(report.ok());
     EXPECT_EQ(report.value().unplaced, 0u);
     EXPECT_TRUE(report.value().unplaced_kinds.empty());
@@ -182,11 +177,10 @@ TEST_F(GeneratorTest, WorkbookOfLongTextsReadsBack) {
     const std::string desc(32767, 'a');
     for (int i = 0; i < 700; ++i) rows.push_back({{"kind", "InputBit"}, {"index", i}, {"label", "b"}, {"desc", desc}});
     std::string path = (dir_ / "long.xlsx").string();
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-    OutFile file{fd};
+    OutFile file = testing::open_for_writing(path);
     SaveReport report;
     Status saved = save_labels(file, Json{{"ext", "xlsx"}, {"rows", rows}}, &report);
-    ::close(fd);
+    testing::close_file(file);
     ASSERT_TRUE(saved.ok()) << saved.error().text;
     Result<Json> back = open_labels(path);
     ASSERT_TRUE(back.ok()) << back.error().text;

@@ -9,8 +9,9 @@
 namespace kestrel {
 
 Status write_all(OutFile& file, std::string_view bytes) {
+    const int fd = static_cast<int>(file.handle);
     while (!bytes.empty()) {
-        const ssize_t wrote = ::write(file.fd, bytes.data(), bytes.size());
+        const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
         if (wrote < 0) {
             if (errno == EINTR) continue;
             return Error{system_error_text(errno)};

@@ -2,6 +2,7 @@
 
 #include "base/file_read.h"
 #include "base/system_error.h"
+#include "safe_save_texts.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,20 +22,17 @@ namespace kestrel {
 
 namespace {
 
-constexpr char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int kNameAttempts = 1 << 16;
 // As many links as the kernel itself follows before it gives up with ELOOP.
 constexpr int kMaxLinkHops = 40;
 
-std::string random_suffix() {
+std::string temporary_name() {
     unsigned char bytes[6];
     if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
         std::random_device device;
         for (auto& b : bytes) b = static_cast<unsigned char>(device());
     }
-    std::string suffix;
-    for (unsigned char b : bytes) suffix.push_back(kNameChars[b % (sizeof kNameChars - 1)]);
-    return suffix;
+    return safe_save_texts::temporary_name(bytes);
 }
 
 // The folder the target lies in, as the temporary file's name is built from it.
@@ -58,16 +57,6 @@ std::string absolute_folder(const std::string& folder) {
     return joined + folder;
 }
 
-std::string quoted_path(const std::string& path) {
-    std::string out = "\"";
-    for (char c : path) {
-        if (c == '"' || c == '\\') out.push_back('\\');
-        out.push_back(c);
-    }
-    out.push_back('"');
-    return out;
-}
-
 std::string join(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
@@ -82,9 +71,7 @@ mode_t current_umask() {
     return 022;
 }
 
-Error persist_error(int errnum) {
-    return Error{"failed to persist temporary file: " + system_error_text(errnum)};
-}
+Error persist_error(int errnum) { return safe_save_texts::persist_error(system_error_text(errnum)); }
 
 // The file that a save to `target` replaces or creates: the target itself, or the end of its
 // chain of symbolic links; `exists` tells whether that file exists, `info` how.
@@ -121,7 +108,7 @@ Result<SaveTarget> resolve_target(const std::string& target) {
 Status check_replaceable(const SaveTarget& target) {
     if (!target.exists || S_ISREG(target.info.st_mode)) return {};
     if (S_ISDIR(target.info.st_mode)) return persist_error(EISDIR);
-    return Error{std::string("failed to persist temporary file: ") + kNotAFileText};
+    return safe_save_texts::persist_error(kNotAFileText);
 }
 
 // Blocks the signals a TempFileGuard's handler serves, for the steps that change what the guard
@@ -170,13 +157,13 @@ Status safe_save(const std::string& target, const std::function<Status(OutFile&)
     std::string temp_path;
     int fd = -1;
     for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
-        temp_path = join(folder, ".tmp" + random_suffix());
+        temp_path = join(folder, temporary_name());
         fd = create_temporary(temp_path, guard);
         if (fd < 0 && errno != EEXIST) {
-            return Error{system_error_text(errno) + " at path " + quoted_path(temp_path)};
+            return safe_save_texts::creation_error(system_error_text(errno), temp_path);
         }
     }
-    if (fd < 0) return Error{system_error_text(EEXIST) + " at path " + quoted_path(temp_path)};
+    if (fd < 0) return safe_save_texts::creation_error(system_error_text(EEXIST), temp_path);
 
     auto discard = [&] {
         {
