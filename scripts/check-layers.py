@@ -14,15 +14,15 @@ root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 MODULES = [
     ("shared/base", {"base", "test-support"}),
     ("shared/json", {"base", "json", "test-support"}),
-    ("app/src/main/handlers", {"base", "json", "main", "workbook", "templates", "generator-window", "handlers", "test-support"}),
-    ("app/src/main", {"base", "json", "main", "test-support"}),
-    ("app/src/workbook", {"base", "json", "main", "workbook", "templates", "test-support"}),
+    ("app/src/labels", {"base", "json", "labels", "test-support"}),
+    ("app/src/workbook", {"base", "json", "labels", "workbook", "templates", "test-support"}),
     ("shared/desktop-window", {"base", "json", "desktop-window", "test-support"}),
     ("shared/generator-window", {"base", "json", "desktop-window", "generator-window", "test-support"}),
+    ("app/src/handlers", {"base", "json", "labels", "workbook", "templates", "generator-window", "handlers", "test-support"}),
     ("launcher", {"base", "test-support"}),
     ("tests/support", {"base", "test-support"}),
 ]
-KNOWN = {"base", "json", "main", "workbook", "templates", "desktop-window", "generator-window", "handlers", "test-support"}
+KNOWN = {"base", "json", "labels", "workbook", "templates", "desktop-window", "generator-window", "handlers", "test-support"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 failures = []

@@ -17,7 +17,7 @@
 #include <iostream>
 #include <string>
 
-#include "main/label_file.h"
+#include "labels/label_file.h"
 #include "workbook/reader.h"
 #include "workbook/writer.h"
 

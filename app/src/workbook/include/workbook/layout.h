@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "main/label_model.h"
+#include "labels/label_model.h"
 #include "workbook/cells.h"
 
 namespace kestrel::workbook {

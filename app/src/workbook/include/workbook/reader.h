@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/result.h"
-#include "main/label_model.h"
+#include "labels/label_model.h"
 #include "workbook/package.h"
 
 namespace kestrel {

@@ -9,7 +9,7 @@
 
 #include "base/result.h"
 #include "json/members.h"
-#include "main/label_model.h"
+#include "labels/label_model.h"
 
 namespace kestrel::writer {
 

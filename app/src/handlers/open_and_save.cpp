@@ -1,10 +1,10 @@
-#include "handlers/generator.h"
+#include "handlers/open_and_save.h"
 
 #include <nlohmann/json.hpp>
 
 #include "base/ascii.h"
-#include "main/label_file.h"
-#include "main/label_model.h"
+#include "labels/label_file.h"
+#include "labels/label_model.h"
 
 #include "workbook/reader.h"
 #include "workbook/writer.h"

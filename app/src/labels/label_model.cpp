@@ -1,4 +1,4 @@
-#include "main/label_model.h"
+#include "labels/label_model.h"
 
 #include <nlohmann/json.hpp>
 

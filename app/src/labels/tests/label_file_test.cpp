@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json/reader.h"
-#include "main/label_file.h"
+#include "labels/label_file.h"
 
 namespace kestrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "main/label_file.h"
+#include "labels/label_file.h"
 
 #include <algorithm>
 #include <array>

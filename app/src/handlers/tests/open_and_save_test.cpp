@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "handlers/generator.h"
+#include "handlers/open_and_save.h"
 #include "json/reader.h"
-#include "main/label_file.h"
+#include "labels/label_file.h"
 
 namespace kestrel {
 namespace {

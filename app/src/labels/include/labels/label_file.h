@@ -7,7 +7,7 @@
 
 #include "base/out_file.h"
 #include "base/result.h"
-#include "main/label_model.h"
+#include "labels/label_model.h"
 
 namespace kestrel {
 
