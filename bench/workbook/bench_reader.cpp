@@ -22,7 +22,7 @@
 
 #include "filled_workbook.h"
 #include "side_by_side.h"
-#include "workbook/cells.h"
+#include "workbook/detail/sheet/sheet_cells.h"
 #include "workbook/reader.h"
 #include "templates/templates.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "workbook/cells.h"
+#include "workbook/detail/sheet/sheet_cells.h"
 #include "workbook/layout.h"
-#include "workbook/package.h"
+#include "workbook/detail/package/zip_read.h"
 #include "templates/template_layout.h"
 #include "templates/templates.h"
 

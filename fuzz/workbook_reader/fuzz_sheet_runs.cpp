@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "workbook/cells.h"
+#include "workbook/detail/sheet/sheet_cells.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "labels/label_model.h"
-#include "workbook/cells.h"
+#include "workbook/detail/sheet/sheet_cells.h"
 
 namespace kestrel::workbook {
 

@@ -7,7 +7,7 @@
 
 #include "base/result.h"
 #include "labels/label_model.h"
-#include "workbook/package.h"
+#include "workbook/detail/package/zip_read.h"
 
 namespace kestrel {
 

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "workbook/cells.h"
-#include "workbook/package.h"
+#include "workbook/detail/sheet/sheet_cells.h"
+#include "workbook/detail/package/zip_read.h"
 #include "workbook/reader.h"
 
 #include <gtest/gtest.h>

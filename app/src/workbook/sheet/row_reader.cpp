@@ -1,4 +1,4 @@
-#include "workbook/cells.h"
+#include "workbook/detail/sheet/sheet_cells.h"
 
 #include "base/ascii.h"
 

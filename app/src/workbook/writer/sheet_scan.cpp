@@ -1,4 +1,4 @@
-#include "workbook/writer_sheet_scan.h"
+#include "workbook/detail/writer/sheet_scan.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "workbook/package.h"
-#include "workbook/writer_sheet_edit.h"
+#include "workbook/detail/package/zip_read.h"
+#include "workbook/detail/writer/sheet_edit.h"
 
 namespace kestrel::writer {
 

@@ -1,4 +1,4 @@
-#include "workbook/writer_rows.h"
+#include "workbook/detail/writer/rows.h"
 
 #include <nlohmann/json.hpp>
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "test_workbooks.h"
-#include "workbook/cells.h"
+#include "workbook/detail/sheet/sheet_cells.h"
 #include "workbook/layout.h"
-#include "workbook/package.h"
+#include "workbook/detail/package/zip_read.h"
 #include "templates/templates.h"
 
 namespace kestrel::workbook::testing {

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "workbook/cells.h"
-#include "workbook/writer_rows.h"
+#include "workbook/detail/sheet/sheet_cells.h"
+#include "workbook/detail/writer/rows.h"
 
 namespace kestrel::writer {
 

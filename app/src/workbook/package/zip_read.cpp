@@ -1,4 +1,4 @@
-#include "workbook/package.h"
+#include "workbook/detail/package/zip_read.h"
 
 #include <algorithm>
 #include <array>

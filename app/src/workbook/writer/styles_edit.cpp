@@ -1,11 +1,11 @@
-#include "workbook/styles_edit.h"
+#include "workbook/detail/writer/styles_edit.h"
 
 #include <algorithm>
 #include <charconv>
 #include <string>
 
-#include "workbook/package.h"
-#include "workbook/writer_sheet_edit.h"
+#include "workbook/detail/package/zip_read.h"
+#include "workbook/detail/writer/sheet_edit.h"
 
 namespace kestrel::writer {
 

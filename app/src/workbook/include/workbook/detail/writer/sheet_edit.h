@@ -12,7 +12,7 @@
 #include <pugixml.hpp>
 
 #include "base/result.h"
-#include "workbook/writer_plan.h"
+#include "workbook/detail/writer/plan.h"
 
 namespace kestrel::writer {
 

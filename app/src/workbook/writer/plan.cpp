@@ -1,10 +1,10 @@
-#include "workbook/writer_plan.h"
+#include "workbook/detail/writer/plan.h"
 
 #include <algorithm>
 #include <limits>
 
 #include "workbook/layout.h"
-#include "workbook/writer_double_word.h"
+#include "workbook/detail/writer/double_word.h"
 
 namespace kestrel::writer {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "workbook/cells.h"
-#include "workbook/writer_sheet_scan.h"
+#include "workbook/detail/sheet/sheet_cells.h"
+#include "workbook/detail/writer/sheet_scan.h"
 
 namespace kestrel::writer {
 namespace {

@@ -7,10 +7,10 @@
 
 #include <pugixml.hpp>
 
-#include "workbook/package.h"
-#include "workbook/styles_edit.h"
-#include "workbook/writer_sheet_edit.h"
-#include "workbook/writer_sheet_split.h"
+#include "workbook/detail/package/zip_read.h"
+#include "workbook/detail/writer/styles_edit.h"
+#include "workbook/detail/writer/sheet_edit.h"
+#include "workbook/detail/writer/sheet_split.h"
 
 namespace kestrel::writer {
 namespace {

@@ -1,7 +1,7 @@
-#include "workbook/writer_sheet_split.h"
+#include "workbook/detail/writer/sheet_split.h"
 
-#include "workbook/package.h"
-#include "sheet_runs.h"
+#include "workbook/detail/package/zip_read.h"
+#include "../sheet/sheet_runs.h"
 #include "base/utf8.h"
 
 namespace kestrel::writer {

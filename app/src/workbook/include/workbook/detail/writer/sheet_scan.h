@@ -9,9 +9,9 @@
 #include <pugixml.hpp>
 
 #include "base/result.h"
-#include "workbook/cells.h"
-#include "workbook/writer_plan.h"
-#include "workbook/writer_sheet_split.h"
+#include "workbook/detail/sheet/sheet_cells.h"
+#include "workbook/detail/writer/plan.h"
+#include "workbook/detail/writer/sheet_split.h"
 
 namespace kestrel::writer {
 

@@ -1,10 +1,10 @@
-#include "workbook/writer_sheet_edit.h"
+#include "workbook/detail/writer/sheet_edit.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "workbook/cells.h"
-#include "workbook/package.h"
+#include "workbook/detail/sheet/sheet_cells.h"
+#include "workbook/detail/package/zip_read.h"
 #include "base/utf8.h"
 
 namespace kestrel::writer {

@@ -17,8 +17,8 @@
 
 #include <pugixml.hpp>
 
-#include "workbook/cells.h"
-#include "workbook/package.h"
+#include "workbook/detail/sheet/sheet_cells.h"
+#include "workbook/detail/package/zip_read.h"
 #include "workbook/reader.h"
 #include "workbook/writer.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "workbook/cells.h"
+#include "workbook/detail/sheet/sheet_cells.h"
 #include "workbook/layout.h"
 #include "base/utf8.h"
 

@@ -14,16 +14,16 @@
 
 #include "base/utf8.h"
 #include "json/writer.h"
-#include "workbook/cells.h"
+#include "workbook/detail/sheet/sheet_cells.h"
 #include "workbook/layout.h"
-#include "workbook/package.h"
-#include "workbook/styles_edit.h"
+#include "workbook/detail/package/zip_read.h"
+#include "workbook/detail/writer/styles_edit.h"
 #include "templates/templates.h"
-#include "workbook/writer_plan.h"
-#include "workbook/writer_rows.h"
-#include "workbook/writer_sheet_edit.h"
-#include "workbook/writer_sheet_scan.h"
-#include "workbook/writer_sheet_split.h"
+#include "workbook/detail/writer/plan.h"
+#include "workbook/detail/writer/rows.h"
+#include "workbook/detail/writer/sheet_edit.h"
+#include "workbook/detail/writer/sheet_scan.h"
+#include "workbook/detail/writer/sheet_split.h"
 
 namespace kestrel {
 

@@ -1,4 +1,4 @@
-#include "workbook/writer_double_word.h"
+#include "workbook/detail/writer/double_word.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>

@@ -11,9 +11,9 @@
 
 #include "base/utf8.h"
 #include "test-support/case_name.h"
-#include "workbook/writer_double_word.h"
-#include "workbook/writer_plan.h"
-#include "workbook/writer_rows.h"
+#include "workbook/detail/writer/double_word.h"
+#include "workbook/detail/writer/plan.h"
+#include "workbook/detail/writer/rows.h"
 
 namespace kestrel::writer {
 namespace {

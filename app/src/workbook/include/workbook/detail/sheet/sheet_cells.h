@@ -13,7 +13,7 @@
 #include <pugixml.hpp>
 
 #include "base/result.h"
-#include "workbook/package.h"
+#include "workbook/detail/package/zip_read.h"
 
 namespace kestrel::workbook {
 

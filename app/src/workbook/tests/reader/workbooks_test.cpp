@@ -8,7 +8,7 @@
 #include <string>
 
 #include "test_workbooks.h"
-#include "workbook/cells.h"
+#include "workbook/detail/sheet/sheet_cells.h"
 #include "workbook/reader.h"
 #include "templates/templates.h"
 

@@ -8,8 +8,8 @@
 
 #include "test-support/case_name.h"
 #include "test_workbooks.h"
-#include "workbook/cells.h"
-#include "workbook/package.h"
+#include "workbook/detail/sheet/sheet_cells.h"
+#include "workbook/detail/package/zip_read.h"
 #include "templates/templates.h"
 
 namespace kestrel::workbook::testing {
