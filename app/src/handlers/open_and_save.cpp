@@ -42,12 +42,12 @@ std::string lower_extension(std::string_view path) { return ascii::lowered(exten
 Result<Json> open_labels(const std::string& path) {
     auto ext = extension_of(path);
     if (ext && ascii::lowered(*ext) == "jsn") return read_label_file(path);
-    return read_workbook(path);
+    return workbook::read_workbook(path);
 }
 
 namespace {
 // The known kinds in kind order, then any other identifiers in byte order.
-SaveReport report_of(const UnplacedCounts& counts) {
+SaveReport report_of(const workbook::UnplacedCounts& counts) {
     SaveReport report;
     for (LabelKind kind : kKindOrder) {
         auto it = counts.find(std::string(kind_id(kind)));
@@ -80,8 +80,8 @@ Status save_labels(OutFile& file, const Json& request, SaveReport* report) {
             std::string chosen = format != request.end() && format->is_string()
                                      ? format->get<std::string>()
                                      : std::string(kDefaultFormat);
-            UnplacedCounts unplaced;
-            Status written = write_workbook(file, *rows, chosen, report ? &unplaced : nullptr);
+            workbook::UnplacedCounts unplaced;
+            Status written = workbook::write_workbook(file, *rows, chosen, report ? &unplaced : nullptr);
             if (written && report) *report = report_of(unplaced);
             return written;
         }

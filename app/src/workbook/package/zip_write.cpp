@@ -1,12 +1,14 @@
 #include "zip_write.h"
 
+#include "workbook/detail/package/failures.h"
+
 #include <libdeflate.h>
 
 #include <memory>
 #include <system_error>
 #include <thread>
 
-namespace kestrel::workbook {
+namespace kestrel::workbook::package {
 
 namespace {
 
@@ -112,15 +114,15 @@ kestrel::Result<std::string> write_zip(const std::vector<ZipMember>& members, Ra
 
     std::size_t total = 22;
     for (std::size_t i = 0; i < members.size(); ++i) {
-        if (stored[i].failed) return kestrel::Error{"ZipError: cannot compress " + members[i].name};
+        if (stored[i].failed) return zip_failure("cannot compress " + members[i].name);
         const std::uint64_t limit = 0xFFFFFFFFull;
         if (stored[i].size >= limit || stored[i].bytes.size() >= limit || members[i].name.size() > 0xFFFF) {
-            return kestrel::Error{"ZipError: " + members[i].name + " is too large for a workbook package"};
+            return zip_failure(members[i].name + " is too large for a workbook package");
         }
         total += 30 + 46 + 2 * members[i].name.size() + stored[i].bytes.size();
     }
     if (total >= 0xFFFFFFFFull || members.size() >= 0xFFFF) {
-        return kestrel::Error{"ZipError: the package is too large for a workbook"};
+        return zip_failure("the package is too large for a workbook");
     }
 
     std::string out;
@@ -157,4 +159,4 @@ kestrel::Result<std::string> write_zip(const std::vector<ZipMember>& members, Ra
     return out;
 }
 
-}  // namespace kestrel::workbook
+}  // namespace kestrel::workbook::package

@@ -10,7 +10,7 @@
 
 #include "base/result.h"
 
-namespace kestrel::workbook {
+namespace kestrel::workbook::package {
 
 struct ZipMember {
     std::string name;
@@ -32,4 +32,4 @@ struct RatioLimit {
 
 kestrel::Result<std::string> write_zip(const std::vector<ZipMember>& members, RatioLimit ratio);
 
-}  // namespace kestrel::workbook
+}  // namespace kestrel::workbook::package

@@ -12,14 +12,16 @@
 #include <utility>
 #include <vector>
 
+#include "base/utf8.h"
+#include "workbook/detail/package/zip_read.h"
+#include "workbook/detail/reader/load_sheets.h"
 #include "workbook/detail/sheet/sheet_cells.h"
 #include "workbook/layout.h"
-#include "base/utf8.h"
 
-namespace kestrel {
+namespace kestrel::workbook {
 
-using workbook::CellRef;
-using workbook::SheetCells;
+using sheet::CellRef;
+using sheet::SheetCells;
 
 namespace {
 
@@ -54,23 +56,6 @@ void add_label(CollectedLabels& labels, std::size_t kind_rank, std::uint32_t ind
                                 plain ? std::move(label) : utf8::join_words(label), std::move(desc)});
 }
 
-// The same row as make_row gives, built without growing its member list five times: a workbook
-// yields thousands of rows.
-Json label_row(std::string_view kind, std::uint32_t index, std::string label, std::string desc) {
-    std::string original;
-    original.reserve(kind.size() + 12);
-    original.append(kind).append("[").append(std::to_string(index)).append("]");
-    Json row(Json::value_t::object);
-    auto& members = row.get_ref<Json::object_t&>();
-    members.reserve(5);
-    members.emplace_back("kind", Json(std::string(kind)));
-    members.emplace_back("index", Json(static_cast<std::uint64_t>(index)));
-    members.emplace_back("label", Json(std::move(label)));
-    members.emplace_back("desc", Json(std::move(desc)));
-    members.emplace_back("original", Json(std::move(original)));
-    return row;
-}
-
 // Rows covered by a merged range from its top-left corner; the last listed range starting at a
 // cell wins.
 using MergeSpans = std::unordered_map<std::uint64_t, std::uint32_t>;
@@ -88,20 +73,20 @@ std::uint32_t merge_span(const MergeSpans& spans, CellRef ref) {
     return it == spans.end() ? 1 : it->second;
 }
 
-// The cell text without white space at its ends, taken out of the cell when it has none there
+// The cell text without white space at its ends, moved out of the cell when it has none there
 // (the usual case): the label and description cells are read once each, and the cells go once
-// their sheet's labels are taken.
-std::string taken_text(workbook::CellValue* value) {
+// their sheet's labels are read.
+std::string moved_text(sheet::CellValue* value) {
     if (!value) return {};
-    if (value->kind == workbook::CellValueKind::Text || value->kind == workbook::CellValueKind::Error) {
+    if (value->kind == sheet::CellValueKind::Text || value->kind == sheet::CellValueKind::Error) {
         const std::string_view trimmed = utf8::trim(value->text);
         if (trimmed.size() == value->text.size()) return std::move(value->text);
         return std::string(trimmed);
     }
-    return std::string(utf8::trim(workbook::cell_text(*value)));
+    return std::string(utf8::trim(sheet::cell_text(*value)));
 }
 
-// Taking texts out of cells needs each label and description column of a sheet class to serve
+// Moving texts out of cells needs each label and description column of a sheet class to serve
 // one label alone, and never as an address or number column of that class.
 template <class Groups, class Numbers>
 constexpr bool texts_read_once(const Groups& groups, Numbers number_col) {
@@ -116,13 +101,13 @@ constexpr bool texts_read_once(const Groups& groups, Numbers number_col) {
     }
     return true;
 }
-static_assert(texts_read_once(workbook::kIoColumnPairs, [](const auto& pair) { return pair.address_col; }));
-static_assert(texts_read_once(workbook::kVariableBlocks, [](const auto& block) { return block.number_col; }));
+static_assert(texts_read_once(kIoColumnPairs, [](const auto& pair) { return pair.address_col; }));
+static_assert(texts_read_once(kVariableBlocks, [](const auto& block) { return block.number_col; }));
 
-using RowCells = std::span<workbook::Cell>;
+using RowCells = std::span<sheet::Cell>;
 
 // The value in this column of one row's cells (a handful after filtering).
-workbook::CellValue* in_row(RowCells row, std::uint32_t col) {
+sheet::CellValue* in_row(RowCells row, std::uint32_t col) {
     for (auto& cell : row) {
         if (cell.ref.col == col) return &cell.value;
     }
@@ -151,17 +136,17 @@ void for_each_row_with_values(SheetCells& sheet, std::uint32_t first_row, Visit 
 
 void read_io_sheet(SheetCells& sheet, bool memory_sheet, CollectedLabels& labels) {
     const MergeSpans spans = merge_spans(sheet);
-    const auto& input = workbook::kIoColumnPairs[0];
-    const auto& output = workbook::kIoColumnPairs[1];
+    const auto& input = kIoColumnPairs[0];
+    const auto& output = kIoColumnPairs[1];
     for_each_row_with_values(sheet, 1, [&](std::uint32_t row, RowCells cells) {
-        const workbook::CellValue* column_e = in_row(cells, input.address_col);
-        const workbook::CellValue* column_l = in_row(cells, output.address_col);
+        const sheet::CellValue* column_e = in_row(cells, input.address_col);
+        const sheet::CellValue* column_l = in_row(cells, output.address_col);
         const std::optional<std::uint32_t> addresses[2] = {
-            workbook::input_address(column_e, column_l, memory_sheet),
-            column_l ? workbook::cell_number(*column_l) : std::nullopt,
+            input_address(column_e, column_l, memory_sheet),
+            column_l ? sheet::cell_number(*column_l) : std::nullopt,
         };
         for (std::size_t p = 0; p < 2; ++p) {
-            const auto& pair = workbook::kIoColumnPairs[p];
+            const auto& pair = kIoColumnPairs[p];
             const auto& address = addresses[p];
             if (!address) continue;
             const std::uint32_t span = spans.empty() ? 1 : merge_span(spans, CellRef{pair.label_col, row});
@@ -174,21 +159,21 @@ void read_io_sheet(SheetCells& sheet, bool memory_sheet, CollectedLabels& labels
                 kind += 1;  // ...Byte
                 index = *address / 8;
             }
-            add_label(labels, kind, index, taken_text(in_row(cells, pair.label_col)),
-                      taken_text(in_row(cells, pair.desc_col)));
+            add_label(labels, kind, index, moved_text(in_row(cells, pair.label_col)),
+                      moved_text(in_row(cells, pair.desc_col)));
         }
     });
 }
 
 void read_variable_sheet(SheetCells& sheet, CollectedLabels& labels) {
-    for_each_row_with_values(sheet, workbook::kFirstVariableRow, [&](std::uint32_t, RowCells cells) {
-        for (const auto& block : workbook::kVariableBlocks) {
-            const workbook::CellValue* number_cell = in_row(cells, block.number_col);
+    for_each_row_with_values(sheet, kFirstVariableRow, [&](std::uint32_t, RowCells cells) {
+        for (const auto& block : kVariableBlocks) {
+            const sheet::CellValue* number_cell = in_row(cells, block.number_col);
             if (!number_cell) continue;
-            const auto number = workbook::cell_number(*number_cell);
+            const auto number = sheet::cell_number(*number_cell);
             if (!number) continue;
             add_label(labels, rank_of(kind_id(block.kind)), *number,
-                      taken_text(in_row(cells, block.label_col)), taken_text(in_row(cells, block.desc_col)));
+                      moved_text(in_row(cells, block.label_col)), moved_text(in_row(cells, block.desc_col)));
         }
     });
 }
@@ -214,8 +199,12 @@ SheetRows folded_rows(CollectedLabels& labels) {
         }
         const std::uint64_t key = labels[begin].key;
         out.keys.push_back(key);
-        out.rows.push_back(label_row(kKindsByIdentifier[key >> 32], static_cast<std::uint32_t>(key), std::move(label),
-                                     std::move(desc)));
+        const std::string_view kind = kKindsByIdentifier[key >> 32];
+        const auto index = static_cast<std::uint32_t>(key);
+        std::string original;
+        original.reserve(kind.size() + 12);
+        original.append(kind).append("[").append(std::to_string(index)).append("]");
+        out.rows.push_back(make_row(kind, index, std::move(label), std::move(desc), std::move(original)));
         begin = end;
     }
     return out;
@@ -256,24 +245,24 @@ Json merged_rows(std::vector<SheetRows>& sheets) {
 
 // The columns each sheet class reads; other cells are only checked.
 struct ReadColumns {
-    workbook::ColumnFilter io;
-    workbook::ColumnFilter variable;
-    workbook::ColumnFilter none;
+    sheet::ColumnFilter io;
+    sheet::ColumnFilter variable;
+    sheet::ColumnFilter none;
 
     ReadColumns() {
-        for (const auto& pair : workbook::kIoColumnPairs) {
+        for (const auto& pair : kIoColumnPairs) {
             io.set(pair.address_col).set(pair.label_col).set(pair.desc_col);
         }
-        for (const auto& block : workbook::kVariableBlocks) {
+        for (const auto& block : kVariableBlocks) {
             variable.set(block.number_col).set(block.label_col).set(block.desc_col);
         }
     }
 
-    const workbook::ColumnFilter* for_sheet(const workbook::SheetEntry& sheet) const {
-        switch (workbook::classify_sheet(sheet.name)) {
-            case workbook::SheetClass::Io: return &io;
-            case workbook::SheetClass::Variable: return &variable;
-            case workbook::SheetClass::Ignored: break;
+    const sheet::ColumnFilter* for_sheet(const package::SheetEntry& sheet) const {
+        switch (classify_sheet(sheet.name)) {
+            case SheetClass::Io: return &io;
+            case SheetClass::Variable: return &variable;
+            case SheetClass::Ignored: break;
         }
         return &none;
     }
@@ -281,43 +270,43 @@ struct ReadColumns {
 
 }  // namespace
 
-Result<Json> read_labels(const workbook::Package& package) {
+Result<Json> read_labels(const package::Package& package) {
     const ReadColumns columns;
-    // Each sheet's labels are taken and folded into rows on the thread that read it, as soon as it
+    // Each sheet's labels are read and folded into rows on the thread that read it, as soon as it
     // is read; the cells then go, as they would only add to the peak while the rest is read.
-    std::mutex taken_mutex;
-    std::vector<SheetRows> taken;
-    const auto take_rows = [&](std::size_t index, workbook::LoadedSheet& sheet) {
+    std::mutex rows_mutex;
+    std::vector<SheetRows> sheet_rows;
+    const auto fold_sheet = [&](std::size_t index, reader::LoadedSheet& sheet) {
         CollectedLabels labels;
-        switch (workbook::classify_sheet(sheet.entry.name)) {
-            case workbook::SheetClass::Io:
-                read_io_sheet(sheet.cells, workbook::is_memory_sheet(sheet.entry.name), labels);
+        switch (classify_sheet(sheet.entry.name)) {
+            case SheetClass::Io:
+                read_io_sheet(sheet.cells, is_memory_sheet(sheet.entry.name), labels);
                 break;
-            case workbook::SheetClass::Variable: read_variable_sheet(sheet.cells, labels); break;
-            case workbook::SheetClass::Ignored: break;
+            case SheetClass::Variable: read_variable_sheet(sheet.cells, labels); break;
+            case SheetClass::Ignored: break;
         }
         sheet.cells = {};
         SheetRows rows = folded_rows(labels);
-        const std::lock_guard lock(taken_mutex);
-        if (taken.size() <= index) taken.resize(index + 1);
-        taken[index] = std::move(rows);
+        const std::lock_guard lock(rows_mutex);
+        if (sheet_rows.size() <= index) sheet_rows.resize(index + 1);
+        sheet_rows[index] = std::move(rows);
     };
-    auto sheets = workbook::load_sheets(
-        package, [&columns](const workbook::SheetEntry& sheet) { return columns.for_sheet(sheet); }, take_rows);
+    auto sheets = reader::load_sheets(
+        package, [&columns](const package::SheetEntry& sheet) { return columns.for_sheet(sheet); }, fold_sheet);
     if (!sheets) return sheets.error();
-    return merged_rows(taken);
+    return merged_rows(sheet_rows);
 }
 
-Result<Json> read_workbook_bytes(std::span<const std::uint8_t> bytes, const workbook::PackageLimits& limits) {
-    auto package = workbook::load_package_bytes(bytes, limits);
+Result<Json> read_workbook_bytes(std::span<const std::uint8_t> bytes, const package::PackageLimits& limits) {
+    auto package = package::load_package_bytes(bytes, limits);
     if (!package) return package.error();
     return read_labels(package.value());
 }
 
 Result<Json> read_workbook(const std::string& path) {
-    auto package = workbook::load_package_file(path);
+    auto package = package::load_package_file(path);
     if (!package) return package.error();
     return read_labels(package.value());
 }
 
-}  // namespace kestrel
+}  // namespace kestrel::workbook

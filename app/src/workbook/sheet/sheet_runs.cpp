@@ -1,64 +1,24 @@
 #include "sheet_runs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
-namespace kestrel::workbook {
+#include "row_reader.h"
+#include "workbook/detail/package/xml_part.h"
+#include "workbook/detail/sheet/markup.h"
+
+namespace kestrel::workbook::sheet {
+
+using kestrel::Result;
+using kestrel::Status;
 
 namespace {
-
 constexpr std::size_t npos = std::string_view::npos;
-
-bool ends_name(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '>' || c == '/'; }
-
-// The name of the start tag at text[lt], as written ("x:sheetData").
-std::string_view start_tag_name(std::string_view text, std::size_t lt) {
-    std::size_t end = lt + 1;
-    while (end < text.size() && !ends_name(text[end])) ++end;
-    return text.substr(lt + 1, end - lt - 1);
-}
-
-// The same without its prefix: "x:sheetData" gives "sheetData".
-std::string_view start_tag_local_name(std::string_view text, std::size_t lt) {
-    const std::string_view name = start_tag_name(text, lt);
-    const std::size_t colon = name.find(':');
-    return colon == npos ? name : name.substr(colon + 1);
-}
-
-// The '<' of the first end tag of this name ("</row>", "</row >") that starts at or after from
-// and before limit; npos when there is none.
-std::size_t end_tag_at_or_after(std::string_view text, std::size_t from, std::string_view name, std::size_t limit) {
-    const std::string tag = "</" + std::string(name);
-    while (from < limit) {
-        const void* found = memmem(text.data() + from, limit - from, tag.data(), tag.size());
-        if (found == nullptr) return npos;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        std::size_t after = at + tag.size();
-        while (after < limit && (text[after] == ' ' || text[after] == '\t' || text[after] == '\r' || text[after] == '\n')) {
-            ++after;
-        }
-        if (after < limit && text[after] == '>') return at;
-        from = at + 1;
-    }
-    return npos;
-}
-
 }  // namespace
-
-std::size_t tag_end(std::string_view text, std::size_t start) {
-    char quote = 0;
-    for (std::size_t i = start + 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            return i + 1;
-        }
-    }
-    return npos;
-}
 
 std::optional<SheetDataRuns> split_sheet_data(std::string_view text, std::size_t run_bytes) {
     SheetDataRuns runs;
@@ -124,4 +84,90 @@ std::optional<SheetDataRuns> split_sheet_data(std::string_view text, std::size_t
     return runs;
 }
 
-}  // namespace kestrel::workbook
+std::optional<SheetCells> read_sheet_in_runs(std::string_view part_name, std::string_view text,
+                                             const SharedStrings& strings, const ColumnFilter* columns,
+                                             std::size_t run_bytes) {
+    const std::optional<SheetDataRuns> runs = split_sheet_data(text, run_bytes);
+    if (!runs) return std::nullopt;
+
+    // The part without its rows: the root, the sheet data's own tags, the merges. Parsed first,
+    // so that a part that is not a worksheet costs nothing more.
+    std::string rest;
+    rest.reserve(runs->content_begin + (text.size() - runs->content_end) + 1);
+    rest.append(text.substr(0, runs->content_begin)).append(text.substr(runs->content_end)).push_back('\0');
+    pugi::xml_document skeleton;
+    if (!package::parse_checked_xml(rest.data(), rest.size(), skeleton)) return std::nullopt;
+    const pugi::xml_node root = skeleton.document_element();
+    if (!root || !is_cell_sheet(root)) return std::nullopt;
+    // The element split off must be the one a whole parse reads the rows from.
+    const pugi::xml_node data = package::child_element(root, "sheetData");
+    if (!data || data.first_child() || data.offset_debug() != static_cast<std::ptrdiff_t>(runs->start_tag + 1)) {
+        return std::nullopt;
+    }
+
+    // Runs [first, last) into reader; false when one does not parse or its rows do not read.
+    const auto read_runs = [&](std::size_t first, std::size_t last, RowReader& reader) {
+        std::string run;
+        pugi::xml_document doc;
+        std::size_t begin = first == 0 ? runs->content_begin : runs->run_ends[first - 1];
+        for (std::size_t i = first; i < last; ++i) {
+            const std::size_t end = runs->run_ends[i];
+            run.assign(text.substr(begin, end - begin)).push_back('\0');
+            begin = end;
+            if (!package::parse_checked_xml(run.data(), run.size(), doc, true)) return false;
+            if (!reader.read(doc)) return false;
+        }
+        return true;
+    };
+
+    // A large sheet's runs are read in parts side by side, each part on a thread of its own. The
+    // reader of a later part starts without knowing the row before its first, so a row there
+    // that leaves out its number makes it fail, and the runs are then read in one go.
+    const std::size_t count = runs->run_ends.size();
+    const std::size_t parts = std::min({kMaxSheetParts, count / kRunsPerPart,
+                                        static_cast<std::size_t>(std::max(std::thread::hardware_concurrency(), 1u))});
+    if (parts >= 2) {
+        std::vector<RowReader> readers(parts, RowReader(strings, part_name, columns));
+        std::vector<char> read(parts, 0);
+        const auto read_part = [&](std::size_t part) {
+            if (part > 0) readers[part].start_after_unknown_rows();
+            read[part] = read_runs(count * part / parts, count * (part + 1) / parts, readers[part]);
+        };
+        std::vector<std::jthread> threads;
+        try {
+            for (std::size_t part = 1; part < parts; ++part) threads.emplace_back(read_part, part);
+        } catch (const std::system_error&) {
+            // Fewer threads than parts: all runs are read below, one after the other.
+        }
+        if (threads.size() + 1 == parts) {
+            read_part(0);
+            threads.clear();
+            if (std::all_of(read.begin(), read.end(), [](char ok) { return ok != 0; })) {
+                std::size_t cells = 0;
+                for (const RowReader& part : readers) cells += part.cell_count();
+                readers[0].reserve(cells);
+                for (std::size_t part = 1; part < parts; ++part) readers[0].append(std::move(readers[part]));
+                return readers[0].finish(root);
+            }
+        }
+    }
+    RowReader reader(strings, part_name, columns);
+    if (!read_runs(0, count, reader)) return std::nullopt;
+    return reader.finish(root);
+}
+
+Result<SheetCells> read_sheet_text(std::string_view part_name, std::string& bytes, const SharedStrings& strings,
+                                   const ColumnFilter* columns, std::size_t run_bytes) {
+    if (run_bytes > 0 && bytes.size() > run_bytes) {
+        std::string_view text = bytes;
+        if (Status checked = package::check_xml_part(part_name, text); !checked) return checked.error();
+        if (std::optional<SheetCells> cells = read_sheet_in_runs(part_name, text, strings, columns, run_bytes)) {
+            return std::move(*cells);
+        }
+    }
+    pugi::xml_document doc;
+    if (Status parsed = package::parse_xml_in_place(part_name, bytes, doc); !parsed) return parsed.error();
+    return read_sheet_cells(doc, strings, part_name, columns);
+}
+
+}  // namespace kestrel::workbook::sheet

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kestrel::workbook {
+namespace kestrel::workbook::sheet {
 
 struct SheetDataRuns {
     std::size_t start_tag = 0;           // the '<' of the sheet data's start tag
@@ -26,8 +26,4 @@ struct SheetDataRuns {
 // pieces do not is read whole instead, which also gives the failure texts.
 std::optional<SheetDataRuns> split_sheet_data(std::string_view text, std::size_t run_bytes);
 
-// The end of the tag that starts at text[start] ('<'), past its '>'; quotes are respected, since
-// an attribute value may hold a '>'. npos when the tag does not end.
-std::size_t tag_end(std::string_view text, std::size_t start);
-
-}  // namespace kestrel::workbook
+}  // namespace kestrel::workbook::sheet

@@ -10,7 +10,7 @@
 
 #include "base/utf8.h"
 
-namespace kestrel::writer {
+namespace kestrel::workbook::writer {
 
 namespace {
 
@@ -93,4 +93,4 @@ bool mentions_double_word(std::string_view text) {
     return rc >= 0;
 }
 
-}  // namespace kestrel::writer
+}  // namespace kestrel::workbook::writer

@@ -6,7 +6,7 @@
 #include "workbook/layout.h"
 #include "workbook/detail/writer/double_word.h"
 
-namespace kestrel::writer {
+namespace kestrel::workbook::writer {
 
 namespace {
 
@@ -136,8 +136,9 @@ std::vector<NumberWrite> plan_input_column_repair(const ColumnNumbers& column_e,
         const std::optional<std::uint32_t> e = column_e[row];
         const std::optional<std::uint32_t> l =
             row < column_l.size() ? column_l[row] : std::nullopt;
-        if (e && l && *e >= 18001 && *e <= 19023 && *l == *e - 5200) {
-            writes.push_back({row, kInputAddressColumn, *l});
+        if (!e) continue;
+        if (const std::optional<std::uint32_t> mirrored = workbook::mirrored_input(*e, l)) {
+            writes.push_back({row, kInputAddressColumn, *mirrored});
         }
     }
     return writes;
@@ -145,7 +146,7 @@ std::vector<NumberWrite> plan_input_column_repair(const ColumnNumbers& column_e,
 
 std::string column_range_text(std::uint32_t column, std::uint32_t first_row,
                               std::uint32_t last_row) {
-    const std::string letters = workbook::column_letters(column);
+    const std::string letters = sheet::column_letters(column);
     return letters + std::to_string(first_row) + ":" + letters + std::to_string(last_row);
 }
 
@@ -179,7 +180,7 @@ MergeChanges plan_merge_changes(const std::vector<std::string>& ranges,
     const std::uint32_t desc_column = address_column + 2;
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         // Whole rows and columns do not parse and stay.
-        std::optional<workbook::RangeRef> range = workbook::parse_range_ref(ranges[i]);
+        std::optional<sheet::RangeRef> range = sheet::parse_range_ref(ranges[i]);
         if (!range) continue;
         if (range->first.col > desc_column || range->last.col <= address_column) continue;
         if (touches(range->first.row, range->last.row)) changes.removed.push_back(i);
@@ -216,10 +217,10 @@ std::vector<CellWrite> plan_variable_blocks(const std::array<ColumnNumbers, 6>& 
     return writes;
 }
 
-std::vector<bool> covered_rows(const std::vector<workbook::RangeRef>& ranges,
+std::vector<bool> covered_rows(const std::vector<sheet::RangeRef>& ranges,
                                std::uint32_t column, std::uint32_t highest) {
     std::vector<bool> covered(static_cast<std::size_t>(highest) + 1, false);
-    for (const workbook::RangeRef& range : ranges) {
+    for (const sheet::RangeRef& range : ranges) {
         if (column < range.first.col || column > range.last.col) continue;
         const std::uint32_t last = std::min(range.last.row, highest);
         for (std::uint32_t row = range.first.row; row <= last; ++row) covered[row] = true;
@@ -227,4 +228,4 @@ std::vector<bool> covered_rows(const std::vector<workbook::RangeRef>& ranges,
     return covered;
 }
 
-}  // namespace kestrel::writer
+}  // namespace kestrel::workbook::writer

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace kestrel::writer {
+namespace kestrel::workbook::writer {
 
 namespace {
 
@@ -58,4 +58,4 @@ Result<LabelGroups> check_rows(const Json& rows) {
     return groups;
 }
 
-}  // namespace kestrel::writer
+}  // namespace kestrel::workbook::writer

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <charconv>
 
-#include "workbook/detail/sheet/sheet_cells.h"
-#include "workbook/detail/package/zip_read.h"
 #include "base/utf8.h"
+#include "workbook/detail/package/failures.h"
+#include "workbook/detail/package/xml_part.h"
+#include "workbook/detail/sheet/cell_value.h"
+#include "workbook/detail/sheet/references.h"
 
-namespace kestrel::writer {
+namespace kestrel::workbook::writer {
 
 namespace {
 
@@ -38,25 +40,14 @@ std::optional<std::uint32_t> parse_uint(std::string_view text) {
     return value;
 }
 
-// The column of a cell reference such as "F19": its letters alone; 0 when it has none.
-std::uint32_t reference_column(std::string_view ref) {
-    std::uint32_t column = 0;
-    for (char c : ref) {
-        if (c == '$') continue;
-        if (c < 'A' || c > 'Z') break;
-        column = column * 26 + static_cast<std::uint32_t>(c - 'A' + 1);
-        if (column > workbook::kMaxColumn) return 0;
-    }
-    return column;
-}
 
 }  // namespace
 
 std::string escape_cell_text(std::string_view text) {
-    if (utf8::is_valid(text)) return workbook::encode_escapes(text);
+    if (utf8::is_valid(text)) return sheet::encode_escapes(text);
     // Broken UTF-8 never comes from the JSON reader; should it come anyway, U+FFFD keeps the part
     // readable.
-    return workbook::encode_escapes(utf8::repaired(text));
+    return sheet::encode_escapes(utf8::repaired(text));
 }
 
 Result<RowEdit> open_row_edit(pugi::xml_node row, std::uint32_t number, std::string_view prefix) {
@@ -67,11 +58,14 @@ Result<RowEdit> open_row_edit(pugi::xml_node row, std::uint32_t number, std::str
     std::uint32_t column = 0;
     bool sorted = true;
     for (pugi::xml_node cell = row.first_child(); cell; cell = cell.next_sibling()) {
-        if (cell.type() != pugi::node_element || workbook::local_name(cell) != "c") continue;
+        if (cell.type() != pugi::node_element || package::local_name(cell) != "c") continue;
         std::uint32_t at = column + 1;
-        if (pugi::xml_attribute r = cell.attribute("r")) at = reference_column(r.value());
-        if (at == 0 || at > workbook::kMaxColumn) {
-            return Error{"XmlError: row " + std::to_string(number) + " has a cell outside the sheet"};
+        if (pugi::xml_attribute r = cell.attribute("r")) {
+            const std::optional<sheet::CellRef> ref = sheet::parse_cell_ref(r.value());
+            at = ref ? ref->col : 0;
+        }
+        if (at == 0 || at > sheet::kMaxColumn) {
+            return package::xml_failure("row " + std::to_string(number) + " has a cell outside the sheet");
         }
         if (!edit.cells.empty() && at <= edit.cells.back().first) sorted = false;
         column = at;
@@ -110,7 +104,7 @@ pugi::xml_node cell_element(RowEdit& row, std::uint32_t column) {
     } else {
         created = row.row.prepend_child(name.c_str());
     }
-    created.append_attribute("r").set_value(workbook::cell_ref_text({column, row.number}).c_str());
+    created.append_attribute("r").set_value(sheet::cell_ref_text({column, row.number}).c_str());
     cells.emplace(at, column, created);
     row.last_column_created = std::max(row.last_column_created, column);
     // The row's spans are only a hint, but one that leaves out a cell is better widened.
@@ -134,7 +128,7 @@ namespace {
 void clear_value(pugi::xml_node cell) {
     for (pugi::xml_node child = cell.first_child(); child;) {
         pugi::xml_node next = child.next_sibling();
-        const std::string_view local = workbook::local_name(child);
+        const std::string_view local = package::local_name(child);
         if (local == "f" || local == "v" || local == "is") cell.remove_child(child);
         child = next;
     }
@@ -190,9 +184,9 @@ void set_row_height(pugi::xml_node row, std::string_view points) {
 
 std::vector<std::string> merged_ranges(pugi::xml_node worksheet) {
     std::vector<std::string> ranges;
-    pugi::xml_node list = workbook::child_element(worksheet, "mergeCells");
+    pugi::xml_node list = package::child_element(worksheet, "mergeCells");
     for (pugi::xml_node range : list.children()) {
-        if (range.type() != pugi::node_element || workbook::local_name(range) != "mergeCell") continue;
+        if (range.type() != pugi::node_element || package::local_name(range) != "mergeCell") continue;
         ranges.emplace_back(range.attribute("ref").value());
     }
     return ranges;
@@ -200,13 +194,13 @@ std::vector<std::string> merged_ranges(pugi::xml_node worksheet) {
 
 void apply_merge_changes(pugi::xml_node worksheet, std::string_view prefix, const MergeChanges& changes) {
     if (changes.removed.empty() && changes.added.empty()) return;
-    pugi::xml_node list = workbook::child_element(worksheet, "mergeCells");
+    pugi::xml_node list = package::child_element(worksheet, "mergeCells");
     if (!changes.removed.empty() && list) {
         std::size_t position = 0;
         std::size_t next_removed = 0;
         for (pugi::xml_node range = list.first_child(); range && next_removed < changes.removed.size();) {
             pugi::xml_node next = range.next_sibling();
-            if (range.type() == pugi::node_element && workbook::local_name(range) == "mergeCell") {
+            if (range.type() == pugi::node_element && package::local_name(range) == "mergeCell") {
                 if (position == changes.removed[next_removed]) {
                     list.remove_child(range);
                     ++next_removed;
@@ -226,7 +220,7 @@ void apply_merge_changes(pugi::xml_node worksheet, std::string_view prefix, cons
     if (!list) return;
     std::size_t count = 0;
     for (pugi::xml_node range : list.children()) {
-        if (range.type() == pugi::node_element && workbook::local_name(range) == "mergeCell") ++count;
+        if (range.type() == pugi::node_element && package::local_name(range) == "mergeCell") ++count;
     }
     // An empty list is not allowed by the schema: applications ask to repair the file.
     if (count == 0) {
@@ -240,16 +234,16 @@ void apply_merge_changes(pugi::xml_node worksheet, std::string_view prefix, cons
 
 void widen_dimension(pugi::xml_node worksheet, std::uint32_t last_row, std::uint32_t last_column) {
     if (last_row == 0 && last_column == 0) return;
-    pugi::xml_node dimension = workbook::child_element(worksheet, "dimension");
+    pugi::xml_node dimension = package::child_element(worksheet, "dimension");
     if (!dimension) return;
     const std::string_view ref = dimension.attribute("ref").value();
-    std::optional<workbook::RangeRef> range = workbook::parse_range_ref(ref);
+    std::optional<sheet::RangeRef> range = sheet::parse_range_ref(ref);
     if (!range) return;
-    workbook::RangeRef widened = *range;
+    sheet::RangeRef widened = *range;
     widened.last.row = std::max(widened.last.row, last_row);
     widened.last.col = std::max(widened.last.col, last_column);
     if (widened == *range) return;
-    dimension.attribute("ref").set_value(workbook::range_ref_text(widened).c_str());
+    dimension.attribute("ref").set_value(sheet::range_ref_text(widened).c_str());
 }
 
 pugi::xml_node insert_child_in_order(pugi::xml_node parent, std::string_view local,
@@ -263,11 +257,11 @@ pugi::xml_node insert_child_in_order(pugi::xml_node parent, std::string_view loc
     const std::string name = element_name(prefix, local);
     for (pugi::xml_node child : parent.children()) {
         if (child.type() != pugi::node_element) continue;
-        if (position(workbook::local_name(child)) > wanted) {
+        if (position(package::local_name(child)) > wanted) {
             return parent.insert_child_before(name.c_str(), child);
         }
     }
     return parent.append_child(name.c_str());
 }
 
-}  // namespace kestrel::writer
+}  // namespace kestrel::workbook::writer

@@ -6,53 +6,44 @@
 #include <string>
 #include <utility>
 
-#include "workbook/detail/package/zip_read.h"
+#include "workbook/detail/package/failures.h"
+#include "workbook/detail/package/xml_part.h"
+#include "workbook/detail/sheet/markup.h"
+#include "workbook/detail/sheet/references.h"
 #include "workbook/detail/writer/sheet_edit.h"
 
-namespace kestrel::writer {
+namespace kestrel::workbook::writer {
 
 namespace {
 
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single;
 
-Error xml_failure(std::string_view part, const std::string& what) {
-    return Error{"XmlError: " + std::string(part) + " " + what};
-}
+using package::xml_failure;
 
 // Whether a piece of sheet data is a row element ("<row", "<x:row").
 bool is_row_piece(std::string_view piece) {
-    if (piece.size() < 4 || piece[0] != '<') return false;
-    std::size_t end = 1;
-    while (end < piece.size() && piece[end] != ' ' && piece[end] != '>' && piece[end] != '/' &&
-           piece[end] != '\t' && piece[end] != '\r' && piece[end] != '\n') {
-        ++end;
-    }
-    std::string_view name = piece.substr(1, end - 1);
-    if (const std::size_t colon = name.find(':'); colon != std::string_view::npos) {
-        name.remove_prefix(colon + 1);
-    }
-    return name == "row";
+    return piece.starts_with('<') && sheet::start_tag_local_name(piece, 0) == "row";
 }
 
 // Plain numbers and shared strings, all that the templates hold in these columns, are read
 // directly; a cell of any other type goes through the reader's cell reading, so both sides
 // always agree on what a cell's number is.
 Result<std::optional<std::uint32_t>> number_of(pugi::xml_node cell, std::string_view piece,
-                                                const workbook::SharedStrings& strings,
+                                                const sheet::SharedStrings& strings,
                                                 std::string_view part, std::uint32_t column) {
     const std::string_view type = cell.attribute("t").value();
-    pugi::xml_node v = workbook::child_element(cell, "v");
+    pugi::xml_node v = package::child_element(cell, "v");
     if (!v && type != "inlineStr") return std::optional<std::uint32_t>{};
     const std::string_view raw = v.text().get();
     if ((type.empty() || type == "n") && !raw.empty() &&
         raw.find_first_not_of("0123456789") == std::string_view::npos) {
-        return workbook::cell_number(raw);
+        return sheet::cell_number(raw);
     }
     if (type == "s") {
         std::size_t index = 0;
         auto [end, ec] = std::from_chars(raw.data(), raw.data() + raw.size(), index);
         if (ec == std::errc() && end == raw.data() + raw.size() && index < strings.items.size()) {
-            return workbook::cell_number(strings.items[index]);
+            return sheet::cell_number(strings.items[index]);
         }
     }
     pugi::xml_document wrapper;
@@ -60,10 +51,10 @@ Result<std::optional<std::uint32_t>> number_of(pugi::xml_node cell, std::string_
     if (!wrapper.load_buffer(text.data(), text.size(), kParseOptions, pugi::encoding_utf8)) {
         return xml_failure(part, "is not well-formed XML");
     }
-    Result<workbook::SheetCells> cells = workbook::read_sheet_cells(wrapper, strings, part);
+    Result<sheet::SheetCells> cells = sheet::read_sheet_cells(wrapper, strings, part);
     if (!cells) return cells.error();
-    for (const workbook::Cell& found : cells.value().cells) {
-        if (found.ref.col == column) return workbook::cell_number(workbook::cell_text(found.value));
+    for (const sheet::Cell& found : cells.value().cells) {
+        if (found.ref.col == column) return sheet::cell_number(sheet::cell_text(found.value));
     }
     return std::optional<std::uint32_t>{};
 }
@@ -72,7 +63,7 @@ Result<std::optional<std::uint32_t>> number_of(pugi::xml_node cell, std::string_
 // cells holding plain numbers or shared strings. Anything else (prefixes, formulas, inline texts,
 // CDATA, character references) makes it give up, and the row is parsed as XML instead.
 struct QuickRow {
-    std::optional<std::uint32_t> number;  // nullopt: the row has no r
+    std::optional<std::string_view> r;  // nullopt: the row has no r
     bool has_cells = false;
     std::vector<std::pair<std::size_t, std::optional<std::uint32_t>>> values;  // wanted column index, number
 };
@@ -116,19 +107,14 @@ bool all_digits(std::string_view text) {
 }
 
 std::optional<QuickRow> quick_row(std::string_view piece, const std::vector<std::uint32_t>& columns,
-                                  const workbook::SharedStrings& strings) {
+                                  const sheet::SharedStrings& strings) {
     if (!piece.starts_with("<row") || piece.find("<![CDATA[") != std::string_view::npos) return std::nullopt;
     QuickRow row;
     bool closed = false;
-    bool understood = true;
     std::size_t at = read_tag(piece, 0, closed, [&](std::string_view name, std::string_view value) {
-        if (name != "r") return;
-        std::uint32_t number = 0;
-        auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-        if (ec != std::errc() || end != value.data() + value.size()) understood = false;
-        row.number = number;
+        if (name == "r" && !row.r) row.r = value;  // the first, as parsing the row would take it
     });
-    if (at == std::string_view::npos || !understood) return std::nullopt;
+    if (at == std::string_view::npos) return std::nullopt;
     if (closed) return row;
     std::uint32_t column = 0;
     while (at < piece.size()) {
@@ -143,7 +129,7 @@ std::optional<QuickRow> quick_row(std::string_view piece, const std::vector<std:
         });
         if (at == std::string_view::npos) return std::nullopt;
         if (!ref.empty()) {
-            const std::optional<workbook::CellRef> parsed = workbook::parse_cell_ref(ref);
+            const std::optional<sheet::CellRef> parsed = sheet::parse_cell_ref(ref);
             if (!parsed) return std::nullopt;
             column = parsed->col;
         } else {
@@ -162,12 +148,12 @@ std::optional<QuickRow> quick_row(std::string_view piece, const std::vector<std:
             const std::string_view raw = content.substr(3, content.size() - 7);
             if (!all_digits(raw)) return std::nullopt;
             if (type.empty() || type == "n") {
-                value = workbook::cell_number(raw);
+                value = sheet::cell_number(raw);
             } else if (type == "s") {
                 std::size_t index = 0;
                 std::from_chars(raw.data(), raw.data() + raw.size(), index);
                 if (index >= strings.items.size()) return std::nullopt;
-                value = workbook::cell_number(strings.items[index]);
+                value = sheet::cell_number(strings.items[index]);
             } else {
                 return std::nullopt;
             }
@@ -188,7 +174,7 @@ Result<pugi::xml_node> parse_row(pugi::xml_document& doc, std::string_view piece
     return doc.document_element();
 }
 
-Result<SheetScan> scan_sheet(const SplitSheet& sheet, const workbook::SharedStrings& strings,
+Result<SheetScan> scan_sheet(const SplitSheet& sheet, const sheet::SharedStrings& strings,
                              std::string_view part, const std::vector<std::uint32_t>& columns) {
     SheetScan scan;
     scan.row_numbers.assign(sheet.pieces.size(), 0);
@@ -199,8 +185,9 @@ Result<SheetScan> scan_sheet(const SplitSheet& sheet, const workbook::SharedStri
         const std::string_view piece = sheet.pieces[i];
         if (!is_row_piece(piece)) continue;
         if (std::optional<QuickRow> quick = sheet.prefix.empty() ? quick_row(piece, columns, strings) : std::nullopt) {
-            const std::uint32_t number = quick->number.value_or(previous + 1);
-            if (number == 0 || number > workbook::kMaxRow) return xml_failure(part, "has a row outside the sheet");
+            const std::optional<std::uint32_t> row_number = sheet::row_number(quick->r, previous);
+            if (!row_number) return xml_failure(part, "has a row outside the sheet");
+            const std::uint32_t number = *row_number;
             previous = number;
             scan.row_numbers[i] = number;
             if (!quick->has_cells) continue;
@@ -215,13 +202,11 @@ Result<SheetScan> scan_sheet(const SplitSheet& sheet, const workbook::SharedStri
         Result<pugi::xml_node> row = parse_row(doc, piece, part);
         if (!row) return row.error();
         // Rows may leave out their number; they then follow the row before.
-        std::uint32_t number = previous + 1;
-        if (pugi::xml_attribute r = row.value().attribute("r")) {
-            std::string_view text = r.value();
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
-            if (ec != std::errc() || end != text.data() + text.size()) number = 0;
-        }
-        if (number == 0 || number > workbook::kMaxRow) return xml_failure(part, "has a row outside the sheet");
+        const pugi::xml_attribute r = row.value().attribute("r");
+        const std::optional<std::uint32_t> row_number =
+            sheet::row_number(r ? std::optional<std::string_view>(r.value()) : std::nullopt, previous);
+        if (!row_number) return xml_failure(part, "has a row outside the sheet");
+        const std::uint32_t number = *row_number;
         previous = number;
         scan.row_numbers[i] = number;
         Result<RowEdit> cells = open_row_edit(row.value(), number, sheet.prefix);
@@ -243,4 +228,4 @@ Result<SheetScan> scan_sheet(const SplitSheet& sheet, const workbook::SharedStri
     return scan;
 }
 
-}  // namespace kestrel::writer
+}  // namespace kestrel::workbook::writer

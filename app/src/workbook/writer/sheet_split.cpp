@@ -1,24 +1,19 @@
 #include "workbook/detail/writer/sheet_split.h"
 
-#include "workbook/detail/package/zip_read.h"
-#include "../sheet/sheet_runs.h"
 #include "base/utf8.h"
+#include "workbook/detail/package/failures.h"
+#include "workbook/detail/package/xml_part.h"
+#include "workbook/detail/sheet/markup.h"
 
-namespace kestrel::writer {
+namespace kestrel::workbook::writer {
 
 namespace {
 
-using workbook::tag_end;
+using package::xml_failure;
+using sheet::ends_name;
+using sheet::tag_end;
 
 constexpr std::string_view kPlaceholder = "<kestrel-rows/>";
-
-bool is_name_char(char c) {
-    return c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '>' && c != '/';
-}
-
-Error malformed(std::string_view part_name, const std::string& what) {
-    return Error{"XmlError: " + std::string(part_name) + " " + what};
-}
 
 }  // namespace
 
@@ -27,7 +22,7 @@ Result<SplitSheet> split_sheet(std::string source, std::string_view part_name) {
     sheet.source = std::move(source);
     const std::string_view text = sheet.source;
     if (!utf8::is_valid(text)) {
-        return Error{"Uft8Error: " + std::string(part_name) + " is not valid UTF-8"};
+        return package::utf8_failure(part_name, "is not valid UTF-8");
     }
 
     // The sheet data element: "<sheetData" or "<x:sheetData" followed by the end of its name.
@@ -36,28 +31,28 @@ Result<SplitSheet> split_sheet(std::string source, std::string_view part_name) {
     for (std::size_t at = text.find("sheetData"); at != std::string_view::npos;
          at = text.find("sheetData", at + 1)) {
         const std::size_t after = at + 9;
-        if (after >= text.size() || is_name_char(text[after])) continue;
+        if (after >= text.size() || !ends_name(text[after])) continue;
         std::size_t lt = at;
-        while (lt > 0 && text[lt - 1] != '<' && is_name_char(text[lt - 1]) && text[lt - 1] != '"') --lt;
+        while (lt > 0 && text[lt - 1] != '<' && !ends_name(text[lt - 1]) && text[lt - 1] != '"') --lt;
         if (lt == 0 || text[lt - 1] != '<') continue;
         if (lt + 1 < text.size() && text[lt] == '/') continue;  // a closing tag
         open = lt - 1;
         qualified = std::string(text.substr(lt, after - lt));
         break;
     }
-    if (open == std::string_view::npos) return malformed(part_name, "has no sheet data");
+    if (open == std::string_view::npos) return xml_failure(part_name, "has no sheet data");
     const std::size_t colon = qualified.find(':');
     if (colon != std::string::npos) sheet.prefix = qualified.substr(0, colon + 1);
 
     const std::size_t start_end = tag_end(text, open);
-    if (start_end == std::string_view::npos) return malformed(part_name, "is not well-formed XML");
+    if (start_end == std::string_view::npos) return xml_failure(part_name, "is not well-formed XML");
     const bool empty = text[start_end - 2] == '/';
     std::size_t content_end = start_end;
     std::size_t after_close = start_end;
     if (!empty) {
         const std::string close = "</" + qualified + ">";
         content_end = text.find(close, start_end);
-        if (content_end == std::string_view::npos) return malformed(part_name, "is not well-formed XML");
+        if (content_end == std::string_view::npos) return xml_failure(part_name, "is not well-formed XML");
         after_close = content_end + close.size();
     }
 
@@ -78,9 +73,7 @@ Result<SplitSheet> split_sheet(std::string source, std::string_view part_name) {
             const std::size_t close = text.find("?>", at);
             if (close != std::string_view::npos) end = close + 2;
         } else {
-            std::size_t name_end = at + 1;
-            while (name_end < content_end && is_name_char(text[name_end])) ++name_end;
-            const std::string_view name = text.substr(at + 1, name_end - at - 1);
+            const std::string_view name = sheet::start_tag_name(text, at);
             const std::size_t open_end = tag_end(text, at);
             if (open_end != std::string_view::npos && text[open_end - 2] == '/') {
                 end = open_end;
@@ -91,7 +84,7 @@ Result<SplitSheet> split_sheet(std::string source, std::string_view part_name) {
             }
         }
         if (end == std::string_view::npos || end > content_end) {
-            return malformed(part_name, "is not well-formed XML");
+            return xml_failure(part_name, "is not well-formed XML");
         }
         sheet.pieces.push_back(text.substr(at, end - at));
         at = end;
@@ -104,17 +97,17 @@ Result<SplitSheet> split_sheet(std::string source, std::string_view part_name) {
     skeleton += kPlaceholder;
     skeleton += "</" + qualified + ">";
     skeleton.append(text.substr(after_close));
-    if (Status parsed = workbook::parse_xml(part_name, skeleton, sheet.skeleton); !parsed) {
+    if (Status parsed = package::parse_xml(part_name, skeleton, sheet.skeleton); !parsed) {
         return parsed.error();
     }
-    if (workbook::local_name(sheet.skeleton.document_element()) != "worksheet") {
-        return malformed(part_name, "is not a worksheet");
+    if (package::local_name(sheet.skeleton.document_element()) != "worksheet") {
+        return xml_failure(part_name, "is not a worksheet");
     }
     return sheet;
 }
 
 std::string join_sheet(const SplitSheet& sheet, std::string_view rows) {
-    const std::string skeleton = workbook::xml_bytes(sheet.skeleton);
+    const std::string skeleton = package::xml_bytes(sheet.skeleton);
     // However the placeholder comes out ("<kestrel-rows/>", "<kestrel-rows />"), it ends at '>'.
     const std::size_t at = skeleton.find(kPlaceholder.substr(0, kPlaceholder.size() - 2));
     const std::size_t end = skeleton.find('>', at) + 1;
@@ -126,4 +119,4 @@ std::string join_sheet(const SplitSheet& sheet, std::string_view rows) {
     return out;
 }
 
-}  // namespace kestrel::writer
+}  // namespace kestrel::workbook::writer

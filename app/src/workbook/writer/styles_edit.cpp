@@ -4,10 +4,11 @@
 #include <charconv>
 #include <string>
 
-#include "workbook/detail/package/zip_read.h"
+#include "workbook/detail/package/failures.h"
+#include "workbook/detail/package/xml_part.h"
 #include "workbook/detail/writer/sheet_edit.h"
 
-namespace kestrel::writer {
+namespace kestrel::workbook::writer {
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string element_name(std::string_view prefix, std::string_view local) {
 std::vector<pugi::xml_node> elements_named(pugi::xml_node parent, std::string_view local) {
     std::vector<pugi::xml_node> list;
     for (pugi::xml_node child : parent.children()) {
-        if (child.type() == pugi::node_element && workbook::local_name(child) == local) {
+        if (child.type() == pugi::node_element && package::local_name(child) == local) {
             list.push_back(child);
         }
     }
@@ -56,7 +57,7 @@ void set_attribute(pugi::xml_node node, const char* name, const char* value) {
 }
 
 pugi::xml_node list_element(StyleEdit& edit, std::string_view local) {
-    pugi::xml_node list = workbook::child_element(edit.style_sheet, local);
+    pugi::xml_node list = package::child_element(edit.style_sheet, local);
     if (!list) list = insert_child_in_order(edit.style_sheet, local, edit.prefix, kStyleSheetOrder);
     return list;
 }
@@ -67,7 +68,7 @@ std::uint32_t append_copy(pugi::xml_node list, std::vector<pugi::xml_node>& node
     return static_cast<std::uint32_t>(nodes.size() - 1);
 }
 
-std::string record_text(pugi::xml_node node) { return workbook::xml_text(node); }
+std::string record_text(pugi::xml_node node) { return package::xml_text(node); }
 
 void index_records(const std::vector<pugi::xml_node>& nodes, std::map<std::string, std::uint32_t>& by_text) {
     for (std::size_t i = 0; i < nodes.size(); ++i) {
@@ -149,10 +150,10 @@ std::uint32_t thin_border(StyleEdit& edit, std::uint32_t border) {
     }
     pugi::xml_node node = edit.border_list[copy];
     for (const char* side : {"left", "right", "top", "bottom"}) {
-        pugi::xml_node edge = workbook::child_element(node, side);
+        pugi::xml_node edge = package::child_element(node, side);
         // Newer files may name the left and right edges start and end.
-        if (!edge && std::string_view(side) == "left") edge = workbook::child_element(node, "start");
-        if (!edge && std::string_view(side) == "right") edge = workbook::child_element(node, "end");
+        if (!edge && std::string_view(side) == "left") edge = package::child_element(node, "start");
+        if (!edge && std::string_view(side) == "right") edge = package::child_element(node, "end");
         if (!edge) edge = insert_child_in_order(node, side, edit.prefix, kBorderOrder);
         set_attribute(edge, "style", "thin");
     }
@@ -166,8 +167,8 @@ std::uint32_t thin_border(StyleEdit& edit, std::uint32_t border) {
 Result<StyleEdit> open_style_edit(pugi::xml_document& doc, std::string_view part_name) {
     StyleEdit edit;
     edit.style_sheet = doc.document_element();
-    if (workbook::local_name(edit.style_sheet) != "styleSheet") {
-        return Error{"XmlError: " + std::string(part_name) + " is not a style sheet"};
+    if (package::local_name(edit.style_sheet) != "styleSheet") {
+        return package::xml_failure(part_name, "is not a style sheet");
     }
     const std::string_view root_name = edit.style_sheet.name();
     const std::size_t colon = root_name.find(':');
@@ -208,7 +209,7 @@ std::uint32_t label_cell_style(StyleEdit& edit, std::optional<std::uint32_t> bas
     set_attribute(xf, "fontId", std::to_string(font).c_str());
     set_attribute(xf, "applyFont", "1");
 
-    pugi::xml_node alignment = workbook::child_element(xf, "alignment");
+    pugi::xml_node alignment = package::child_element(xf, "alignment");
     if (!alignment) alignment = insert_child_in_order(xf, "alignment", edit.prefix, kXfOrder);
     set_attribute(alignment, "horizontal", "left");
     set_attribute(alignment, "vertical", "center");
@@ -235,4 +236,4 @@ void finish_style_edit(StyleEdit& edit) {
     count(edit.cell_xfs, edit.xf_list.size());
 }
 
-}  // namespace kestrel::writer
+}  // namespace kestrel::workbook::writer

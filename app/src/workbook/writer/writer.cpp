@@ -14,18 +14,23 @@
 
 #include "base/utf8.h"
 #include "json/writer.h"
-#include "workbook/detail/sheet/sheet_cells.h"
-#include "workbook/layout.h"
-#include "workbook/detail/package/zip_read.h"
-#include "workbook/detail/writer/styles_edit.h"
 #include "templates/templates.h"
+#include "workbook/detail/package/failures.h"
+#include "workbook/detail/package/relationships.h"
+#include "workbook/detail/package/xml_part.h"
+#include "workbook/detail/package/zip_read.h"
+#include "workbook/detail/sheet/cell_value.h"
+#include "workbook/detail/sheet/references.h"
+#include "workbook/detail/sheet/shared_strings.h"
 #include "workbook/detail/writer/plan.h"
 #include "workbook/detail/writer/rows.h"
 #include "workbook/detail/writer/sheet_edit.h"
 #include "workbook/detail/writer/sheet_scan.h"
 #include "workbook/detail/writer/sheet_split.h"
+#include "workbook/detail/writer/styles_edit.h"
+#include "workbook/layout.h"
 
-namespace kestrel {
+namespace kestrel::workbook {
 
 namespace {
 
@@ -67,12 +72,12 @@ struct Placement {
             if (write.source == nullptr) continue;
             placed.insert(write.source);
             // UTF-8 never takes fewer bytes than UTF-16 code units, so short texts need no count.
-            if (too_long || write.text.size() <= workbook::kMaxCellTextUnits) continue;
+            if (too_long || write.text.size() <= sheet::kMaxCellTextUnits) continue;
             std::size_t units = 0;
             for (std::size_t pos = 0; pos < write.text.size();) {
                 units += utf8::next(write.text, pos) >= 0x10000 ? 2u : 1u;
             }
-            if (units > workbook::kMaxCellTextUnits) too_long = too_long_text(*write.source, units);
+            if (units > sheet::kMaxCellTextUnits) too_long = too_long_text(*write.source, units);
         }
     }
 
@@ -81,7 +86,7 @@ struct Placement {
         append_json_string(text, text_member(row, "kind"));
         const auto index = row.find("index");
         text += "[" + (index != row.end() ? index->dump() : std::string()) + "] has " + std::to_string(units) +
-                " characters, more than the " + std::to_string(workbook::kMaxCellTextUnits) +
+                " characters, more than the " + std::to_string(sheet::kMaxCellTextUnits) +
                 " that a spreadsheet cell holds";
         return Error{std::move(text)};
     }
@@ -90,9 +95,9 @@ struct Placement {
 void plan_styling(RowChanges& changes, pugi::xml_node worksheet, std::uint32_t highest,
                   std::vector<std::uint32_t> columns) {
     if (highest < kFirstDataRow) return;
-    std::vector<workbook::RangeRef> ranges;
+    std::vector<sheet::RangeRef> ranges;
     for (const std::string& text : writer::merged_ranges(worksheet)) {
-        if (auto range = workbook::parse_range_ref(text)) ranges.push_back(*range);
+        if (auto range = sheet::parse_range_ref(text)) ranges.push_back(*range);
     }
     for (std::uint32_t column : columns) changes.covered.push_back(writer::covered_rows(ranges, column, highest));
     changes.style_columns = std::move(columns);
@@ -178,7 +183,7 @@ Result<std::string> rewritten_rows(const writer::SplitSheet& sheet, const writer
     auto finish = [&](writer::RowEdit& row) {
         edit_row(row, changes, styles);
         last_column_created = std::max(last_column_created, row.last_column_created);
-        workbook::append_xml_text(out, row.row);
+        package::append_xml_text(out, row.row);
     };
     auto create_until = [&](std::uint32_t last) {
         for (; next_created <= last && next_created <= highest; ++next_created) {
@@ -218,8 +223,8 @@ std::vector<std::uint32_t> variable_number_columns() {
 }
 
 // One label sheet, read, filled and written back into the package.
-Status fill_sheet(workbook::Package& package, const workbook::SheetEntry& entry, bool io,
-                  const workbook::SharedStrings& strings, writer::StyleEdit& styles,
+Status fill_sheet(package::Package& package, const package::SheetEntry& entry, bool io,
+                  const sheet::SharedStrings& strings, writer::StyleEdit& styles,
                   const writer::LabelGroups& groups, Placement& placement) {
     Result<std::string> bytes = package.read_part(entry.part);
     if (!bytes) return bytes.error();
@@ -264,28 +269,28 @@ UnplacedCounts unplaced_rows(const writer::LabelGroups& groups, const Placement&
 Result<std::string> filled_package(const Json& rows, std::string_view format, UnplacedCounts* unplaced) {
     const TemplateKind kind =
         is_byte_format(format) ? TemplateKind::ByteNumbered : TemplateKind::WordNumbered;
-    Result<workbook::Package> loaded = workbook::load_package_bytes(template_workbook(kind));
+    Result<package::Package> loaded = package::load_package_bytes(template_workbook(kind));
     if (!loaded) return loaded.error();
-    workbook::Package& package = loaded.value();
+    package::Package& package = loaded.value();
 
     Result<writer::LabelGroups> checked = writer::check_rows(rows);
     if (!checked) return checked.error();
     const writer::LabelGroups& groups = checked.value();
 
-    Result<std::string> workbook_part = workbook::workbook_part(package);
+    Result<std::string> workbook_part = package::workbook_part(package);
     if (!workbook_part) return workbook_part.error();
-    Result<std::vector<workbook::SheetEntry>> sheets =
-        workbook::list_sheets(package, workbook_part.value());
+    Result<std::vector<package::SheetEntry>> sheets =
+        package::list_sheets(package, workbook_part.value());
     if (!sheets) return sheets.error();
-    Result<workbook::SharedStrings> strings =
-        workbook::load_shared_strings(package, workbook_part.value());
+    Result<sheet::SharedStrings> strings =
+        sheet::load_shared_strings(package, workbook_part.value());
     if (!strings) return strings.error();
 
     Result<std::optional<std::string>> styles_part =
-        workbook::related_part(package, workbook_part.value(), "styles");
+        package::related_part(package, workbook_part.value(), "styles");
     if (!styles_part) return styles_part.error();
     if (!styles_part.value() || !package.has_part(*styles_part.value())) {
-        return Error{"XmlError: the workbook has no styles part"};
+        return package::xml_failure("the workbook has no styles part");
     }
     pugi::xml_document styles_doc;
     if (Status parsed = package.parse_xml_part(*styles_part.value(), styles_doc); !parsed) {
@@ -295,7 +300,7 @@ Result<std::string> filled_package(const Json& rows, std::string_view format, Un
     if (!styles) return styles.error();
 
     Placement placement;
-    for (const workbook::SheetEntry& sheet : sheets.value()) {
+    for (const package::SheetEntry& sheet : sheets.value()) {
         const workbook::SheetClass sheet_class = workbook::classify_sheet(sheet.name);
         if (sheet_class == workbook::SheetClass::Ignored || !package.has_part(sheet.part)) continue;
         Status filled = fill_sheet(package, sheet, sheet_class == workbook::SheetClass::Io,
@@ -305,7 +310,7 @@ Result<std::string> filled_package(const Json& rows, std::string_view format, Un
     if (unplaced != nullptr) *unplaced = unplaced_rows(groups, placement);
 
     writer::finish_style_edit(styles.value());
-    if (Status replaced = package.replace_part(*styles_part.value(), workbook::xml_bytes(styles_doc));
+    if (Status replaced = package.replace_part(*styles_part.value(), package::xml_bytes(styles_doc));
         !replaced) {
         return replaced.error();
     }
@@ -326,4 +331,4 @@ Status write_workbook(OutFile& file, const Json& rows, std::string_view format, 
     }
 }
 
-}  // namespace kestrel
+}  // namespace kestrel::workbook

@@ -20,6 +20,7 @@
 #include "workbook/reader.h"
 
 namespace kestrel::workbook::testing {
+using package::PackageLimits;
 namespace {
 
 std::string error_of(const std::string& bytes, const PackageLimits& limits = {}) {

@@ -8,11 +8,18 @@
 #include <string>
 
 #include "test_workbooks.h"
+#include "workbook/detail/package/zip_read.h"
+#include "workbook/detail/reader/load_sheets.h"
 #include "workbook/detail/sheet/sheet_cells.h"
 #include "workbook/reader.h"
 #include "templates/templates.h"
 
 namespace kestrel::workbook::testing {
+using package::load_package_file;
+using reader::load_sheets;
+using sheet::CellRef;
+using sheet::RangeRef;
+using sheet::SheetCells;
 namespace {
 
 const std::string kLibreOfficeWorkbook = std::string(KESTREL_WORKBOOK_FIXTURES) + "/libreoffice-filled.xlsx";

@@ -8,11 +8,15 @@
 
 #include "test-support/case_name.h"
 #include "test_workbooks.h"
-#include "workbook/detail/sheet/sheet_cells.h"
+#include "workbook/detail/package/relationships.h"
+#include "workbook/detail/package/xml_part.h"
 #include "workbook/detail/package/zip_read.h"
+#include "workbook/detail/sheet/sheet_cells.h"
 #include "templates/templates.h"
 
 namespace kestrel::workbook::testing {
+using namespace kestrel::workbook::package;
+using namespace kestrel::workbook::sheet;
 namespace {
 
 // What a read gives, as text that shows any difference.

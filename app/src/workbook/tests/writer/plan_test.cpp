@@ -15,7 +15,7 @@
 #include "workbook/detail/writer/plan.h"
 #include "workbook/detail/writer/rows.h"
 
-namespace kestrel::writer {
+namespace kestrel::workbook::writer {
 namespace {
 
 // Rows 3 onwards hold consecutive addresses from `first`, as in the template sheets.
@@ -386,7 +386,7 @@ TEST(MergeChanges, OutputPairUsesItsOwnColumns) {
 }
 
 TEST(CoveredRows, MarksEveryRowOfRangesOverTheColumn) {
-    std::vector<workbook::RangeRef> ranges = {{{6, 19}, {6, 22}}, {{1, 1}, {14, 1}}, {{7, 3}, {7, 4}}};
+    std::vector<sheet::RangeRef> ranges = {{{6, 19}, {6, 22}}, {{1, 1}, {14, 1}}, {{7, 3}, {7, 4}}};
     std::vector<bool> covered = covered_rows(ranges, 6, 30);
     ASSERT_EQ(covered.size(), 31u);
     EXPECT_TRUE(covered[1]);
@@ -462,4 +462,4 @@ TEST(VariableBlocks, LabelsLandBesideTheirNumbers) {
 }
 
 }  // namespace
-}  // namespace kestrel::writer
+}  // namespace kestrel::workbook::writer

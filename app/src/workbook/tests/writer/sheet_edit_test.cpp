@@ -7,12 +7,12 @@
 
 #include <pugixml.hpp>
 
-#include "workbook/detail/package/zip_read.h"
+#include "workbook/detail/package/xml_part.h"
 #include "workbook/detail/writer/styles_edit.h"
 #include "workbook/detail/writer/sheet_edit.h"
 #include "workbook/detail/writer/sheet_split.h"
 
-namespace kestrel::writer {
+namespace kestrel::workbook::writer {
 namespace {
 
 constexpr const char* kNs = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main")";
@@ -34,7 +34,7 @@ struct Sheet {
     }
 };
 
-std::string node_xml(pugi::xml_node node) { return workbook::xml_text(node); }
+std::string node_xml(pugi::xml_node node) { return package::xml_text(node); }
 
 // A row element parsed on its own, as the writer edits it.
 struct Row {
@@ -268,4 +268,4 @@ TEST(StyleEdit, MissingListsAreCreatedInSchemaOrder) {
 }
 
 }  // namespace
-}  // namespace kestrel::writer
+}  // namespace kestrel::workbook::writer

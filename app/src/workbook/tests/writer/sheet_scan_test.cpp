@@ -8,7 +8,7 @@
 #include "workbook/detail/sheet/sheet_cells.h"
 #include "workbook/detail/writer/sheet_scan.h"
 
-namespace kestrel::writer {
+namespace kestrel::workbook::writer {
 namespace {
 
 const char* kRows =
@@ -43,7 +43,7 @@ std::string sheet_xml(const std::string& prefix) {
 class SheetScanTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SheetScanTest, AgreesWithTheReader) {
-    const workbook::SharedStrings strings{{"Rob In", "L 77"}};
+    const sheet::SharedStrings strings{{"Rob In", "L 77"}};
     const std::string xml = sheet_xml(GetParam());
     Result<SplitSheet> split = split_sheet(xml, "sheet.xml");
     ASSERT_TRUE(split.ok()) << split.error().text;
@@ -52,7 +52,7 @@ TEST_P(SheetScanTest, AgreesWithTheReader) {
 
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_string(xml.c_str()));
-    Result<workbook::SheetCells> cells = workbook::read_sheet_cells(doc, strings, "sheet.xml");
+    Result<sheet::SheetCells> cells = sheet::read_sheet_cells(doc, strings, "sheet.xml");
     ASSERT_TRUE(cells.ok()) << cells.error().text;
     EXPECT_EQ(scan.value().highest, cells.value().highest_row);
     EXPECT_EQ(scan.value().highest, 9u);
@@ -61,7 +61,7 @@ TEST_P(SheetScanTest, AgreesWithTheReader) {
         ASSERT_EQ(scan.value().numbers[c].size(), 10u);
         for (std::uint32_t row = 1; row <= 9; ++row) {
             const std::string text = cells.value().text({columns[c], row});
-            EXPECT_EQ(scan.value().numbers[c][row], workbook::cell_number(text))
+            EXPECT_EQ(scan.value().numbers[c][row], sheet::cell_number(text))
                 << "column " << columns[c] << " row " << row;
         }
     }
@@ -89,4 +89,4 @@ TEST(SheetScan, RefusesRowsOutsideTheSheet) {
 }
 
 }  // namespace
-}  // namespace kestrel::writer
+}  // namespace kestrel::workbook::writer

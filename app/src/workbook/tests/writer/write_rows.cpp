@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     kestrel::OutFile file{fd};
-    kestrel::Status written = kestrel::write_workbook(file, rows, argv[2]);
+    kestrel::Status written = kestrel::workbook::write_workbook(file, rows, argv[2]);
     ::close(fd);
     if (!written) {
         std::cout << written.error().text << "\n";

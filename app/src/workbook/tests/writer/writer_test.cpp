@@ -17,12 +17,13 @@
 
 #include <pugixml.hpp>
 
-#include "workbook/detail/sheet/sheet_cells.h"
 #include "workbook/detail/package/zip_read.h"
+#include "workbook/detail/reader/load_sheets.h"
+#include "workbook/detail/sheet/sheet_cells.h"
 #include "workbook/reader.h"
 #include "workbook/writer.h"
 
-namespace kestrel {
+namespace kestrel::workbook {
 namespace {
 
 Json row(std::string_view kind, std::uint32_t index, std::string label, std::string desc) {
@@ -53,19 +54,19 @@ std::span<const std::uint8_t> as_span(const std::string& bytes) {
 
 // A written workbook opened again: its sheets by name and its style records.
 struct Opened {
-    std::map<std::string, workbook::SheetCells> sheets;
+    std::map<std::string, sheet::SheetCells> sheets;
     std::map<std::string, std::string> sheet_xml;
     std::string styles_xml;
     std::string bytes;
 
-    const workbook::SheetCells& sheet(const std::string& name) const { return sheets.at(name); }
+    const sheet::SheetCells& sheet(const std::string& name) const { return sheets.at(name); }
     std::string text(const std::string& sheet_name, const std::string& ref) const {
-        return sheet(sheet_name).text(*workbook::parse_cell_ref(ref));
+        return sheet(sheet_name).text(*sheet::parse_cell_ref(ref));
     }
     std::vector<std::string> merges(const std::string& sheet_name) const {
         std::vector<std::string> out;
-        for (const workbook::RangeRef& range : sheet(sheet_name).merged) {
-            out.push_back(workbook::range_ref_text(range));
+        for (const sheet::RangeRef& range : sheet(sheet_name).merged) {
+            out.push_back(sheet::range_ref_text(range));
         }
         return out;
     }
@@ -78,13 +79,13 @@ struct Opened {
 Opened open(const std::string& bytes) {
     Opened opened;
     opened.bytes = bytes;
-    Result<workbook::Package> package = workbook::load_package_bytes(as_span(bytes));
+    Result<package::Package> package = package::load_package_bytes(as_span(bytes));
     EXPECT_TRUE(package.ok()) << (package.ok() ? "" : package.error().text);
     if (!package) return opened;
-    Result<std::vector<workbook::LoadedSheet>> sheets = workbook::load_sheets(package.value());
+    Result<std::vector<reader::LoadedSheet>> sheets = reader::load_sheets(package.value());
     EXPECT_TRUE(sheets.ok()) << (sheets.ok() ? "" : sheets.error().text);
     if (!sheets) return opened;
-    for (workbook::LoadedSheet& sheet : sheets.value()) {
+    for (reader::LoadedSheet& sheet : sheets.value()) {
         opened.sheet_xml[sheet.entry.name] = package.value().read_part(sheet.entry.part).value();
         opened.sheets.emplace(sheet.entry.name, std::move(sheet.cells));
     }
@@ -167,7 +168,7 @@ TEST(WriteWorkbook, ByteAndBitShareABlock) {
     EXPECT_EQ(wb.text(kStandard, "F20"), "Run");
     EXPECT_EQ(wb.text(kStandard, "G20"), "running");
     for (const std::string& merge : wb.merges(kStandard)) {
-        const auto range = *workbook::parse_range_ref(merge);
+        const auto range = *sheet::parse_range_ref(merge);
         const bool in_pair = range.first.col <= 7 && range.last.col >= 6;
         EXPECT_FALSE(in_pair && range.first.row <= 26 && range.last.row >= 19) << merge;
     }
@@ -276,8 +277,8 @@ TEST(WriteWorkbook, EmptyRowsReadBackEmptyAndEveryCallStartsAfresh) {
     EXPECT_EQ(read_back(empty.bytes), Json::array());
     // Part for part the same (the archive's entry times may differ).
     Written again = write(Json::array());
-    Result<workbook::Package> a = workbook::load_package_bytes(as_span(empty.bytes));
-    Result<workbook::Package> b = workbook::load_package_bytes(as_span(again.bytes));
+    Result<package::Package> a = package::load_package_bytes(as_span(empty.bytes));
+    Result<package::Package> b = package::load_package_bytes(as_span(again.bytes));
     ASSERT_TRUE(a.ok() && b.ok());
     ASSERT_EQ(a.value().part_names(), b.value().part_names());
     for (const std::string& part : a.value().part_names()) {
@@ -469,4 +470,4 @@ TEST(WriteWorkbook, RandomRowsRoundTrip) {
 }
 
 }  // namespace
-}  // namespace kestrel
+}  // namespace kestrel::workbook

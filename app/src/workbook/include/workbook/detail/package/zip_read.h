@@ -1,12 +1,7 @@
 #pragma once
 // An .xlsx/.xlsm package: the zip container and its parts, read with size caps that are checked
 // while inflating, changed part by part, and written back with every untouched part copied in its
-// compressed form.
-//
-// Failure texts start with the word that tells the user what went wrong: "IoError: " (the file
-// itself), "ZipError: " (not a zip container, a damaged one, or one that inflates to far more than
-// any real workbook), "XmlError: " (a part that is not well-formed XML or not shaped like a
-// workbook part), "Uft8Error: " (a part that is not UTF-8; the spelling is the product's own).
+// compressed form. Failures start with the words of failures.h.
 
 #include <cstdint>
 #include <map>
@@ -21,7 +16,7 @@
 
 #include "base/result.h"
 
-namespace kestrel::workbook {
+namespace kestrel::workbook::package {
 
 // Caps against hostile packages. The defaults are far above any real I/O mapping workbook.
 struct PackageLimits {
@@ -34,13 +29,6 @@ struct PackageLimits {
     std::uint64_t ratio_grace_bytes = 8ull << 20;
     std::uint64_t max_inflate_ratio = 250;
     std::uint64_t max_parts = 100000;
-};
-
-// One worksheet (or chart sheet) as the workbook part lists it.
-struct SheetEntry {
-    std::string name;         // the tab name, as stored
-    std::string part;         // package path without leading '/', e.g. "xl/worksheets/sheet1.xml"
-    std::string relation_id;  // r:id of the <sheet> element
 };
 
 // A part taken from a package and not inflated yet: the compressed bytes and what the archive
@@ -120,56 +108,4 @@ kestrel::Result<Package> load_package_bytes(std::span<const std::uint8_t> bytes,
 // system's text, for example "IoError: No such file or directory (os error 2)".
 kestrel::Result<Package> load_package_file(const std::string& path, const PackageLimits& limits = {});
 
-// Parses XML bytes of the named part into doc: refuses bytes that are not UTF-8 ("Uft8Error: ")
-// and any document type declaration (no workbook part has one; it is where entity tricks live),
-// keeps whitespace-only text that is an element's only child (<t> </t>), and keeps the XML
-// declaration so that a changed document can be written back as it came.
-kestrel::Status parse_xml(std::string_view part_name, std::string_view bytes, pugi::xml_document& doc);
-// The same without a second copy of the bytes: doc points into them, so they must stay alive and
-// unchanged as long as doc is used; parsing overwrites them and appends a NUL.
-kestrel::Status parse_xml_in_place(std::string_view part_name, std::string& bytes, pugi::xml_document& doc);
-// The two steps of parse_xml_in_place one by one, for a part read in pieces: the checks of the
-// whole text (on success, text is the part without its byte order mark), then parsing checked
-// text in place with the same options. With fragment, the text may hold several elements side by
-// side, such as a run of a sheet's rows. The text must end in a NUL that size counts.
-kestrel::Status check_xml_part(std::string_view part_name, std::string_view& text);
-pugi::xml_parse_result parse_checked_xml(char* text, std::size_t size, pugi::xml_document& doc, bool fragment = false);
-
-// A document as part bytes: no indentation, no BOM, declaration only if the document has one.
-std::string xml_bytes(const pugi::xml_document& doc);
-// One node as XML text without indentation, appended to out or returned.
-void append_xml_text(std::string& out, pugi::xml_node node);
-std::string xml_text(pugi::xml_node node);
-
-// Element names compared without their prefix: user files may say <x:row>.
-std::string_view local_name(const pugi::xml_node& node);
-std::string_view local_name(const pugi::xml_attribute& attribute);
-// Whether the node is an element with this local name.
-bool is_element(const pugi::xml_node& node, std::string_view local);
-// The first child element with this local name, or an empty node.
-pugi::xml_node child_element(const pugi::xml_node& parent, std::string_view local);
-// The attribute with this local name (r:id matches "id"), or an empty attribute.
-pugi::xml_attribute attribute_named(const pugi::xml_node& element, std::string_view local);
-
-// "xl/workbook.xml" -> "xl/_rels/workbook.xml.rels"; "" (the package) -> "_rels/.rels".
-std::string relationships_part(std::string_view source_part);
-// A relationship target resolved against its source part: relative ("worksheets/sheet1.xml"),
-// absolute ("/xl/worksheets/sheet1.xml"), with "." and ".." segments. Empty when it leaves the
-// package.
-std::string resolve_target(std::string_view source_part, std::string_view target);
-
-// The internal target of the first relationship of source_part whose Type ends with
-// "/" + type_suffix (e.g. "officeDocument", "sharedStrings", "styles"), resolved; nullopt when
-// there is none (including when the relationships part itself is missing).
-kestrel::Result<std::optional<std::string>> related_part(const Package& package,
-                                                         std::string_view source_part,
-                                                         std::string_view type_suffix);
-
-// The workbook part, found through _rels/.rels ("ZipError: " when there is none).
-kestrel::Result<std::string> workbook_part(const Package& package);
-
-// The sheets in the order of the workbook's <sheet> elements, with their parts found through the
-// workbook's relationships, whatever the parts are called.
-kestrel::Result<std::vector<SheetEntry>> list_sheets(const Package& package, std::string_view workbook_part);
-
-}  // namespace kestrel::workbook
+}  // namespace kestrel::workbook::package

@@ -4,10 +4,10 @@
 
 #include <string_view>
 
-namespace kestrel::writer {
+namespace kestrel::workbook::writer {
 
 // Searched anywhere in the text, case-insensitive, with Unicode word boundaries and white space.
 // Safe to call from any thread; the pattern is compiled once on first use.
 bool mentions_double_word(std::string_view text);
 
-}  // namespace kestrel::writer
+}  // namespace kestrel::workbook::writer

@@ -11,10 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "workbook/detail/sheet/sheet_cells.h"
+#include "workbook/detail/sheet/references.h"
+#include "workbook/layout.h"
 #include "workbook/detail/writer/rows.h"
 
-namespace kestrel::writer {
+namespace kestrel::workbook::writer {
 
 // The cell numbers of one column, indexed by row number; element 0 is unused and the last
 // element is the sheet's highest row.
@@ -50,18 +51,18 @@ struct PairPlan {
     std::vector<const Json*> in_lines;
 };
 
-// Column 5 (E) for the input pair, 12 (L) for the output pair; label and description columns
-// follow the address column.
-inline constexpr std::uint32_t kInputAddressColumn = 5;
-inline constexpr std::uint32_t kOutputAddressColumn = 12;
+// Column E for the input pair, L for the output pair; label and description columns follow the
+// address column.
+inline constexpr std::uint32_t kInputAddressColumn = workbook::kIoColumnPairs[0].address_col;
+inline constexpr std::uint32_t kOutputAddressColumn = workbook::kIoColumnPairs[1].address_col;
 
 // Walks the rows of one I/O column pair from row 3 and places the bit, byte and word labels of
 // `direction` ("Input" or "Output") by the addresses in `addresses`.
 PairPlan plan_pair_walk(const ColumnNumbers& addresses, std::uint32_t address_column,
                         std::string_view direction, const LabelGroups& groups);
 
-// On a memory sheet, column E rows 4 and below carry the address plus 5200; the input address
-// is the column-L value. Returns the column-E cells to store so both columns agree.
+// On a memory sheet, column E carries mirrored inputs (see workbook::mirrored_input) where the
+// input address is the column-L value. Returns the column-E cells to store so both columns agree.
 std::vector<NumberWrite> plan_input_column_repair(const ColumnNumbers& column_e,
                                                   const ColumnNumbers& column_l);
 
@@ -84,13 +85,13 @@ MergeChanges plan_merge_changes(const std::vector<std::string>& ranges,
 std::vector<CellWrite> plan_variable_blocks(const std::array<ColumnNumbers, 6>& numbers,
                                             const LabelGroups& groups);
 
-inline constexpr std::array<std::uint32_t, 4> kIoStyleColumns = {6, 7, 13, 14};
-inline constexpr std::array<std::uint32_t, 12> kVariableStyleColumns = {3,  4,  6,  7,  10, 11,
-                                                                        13, 14, 17, 18, 20, 21};
+// The cells that get the uniform look: the label and description columns.
+inline constexpr auto kIoStyleColumns = workbook::kIoTextColumns;
+inline constexpr auto kVariableStyleColumns = workbook::kVariableTextColumns;
 
 // For one column, which rows up to `highest` lie inside any of the ranges (the top-left corner
 // included); indexed by row.
-std::vector<bool> covered_rows(const std::vector<workbook::RangeRef>& ranges,
+std::vector<bool> covered_rows(const std::vector<sheet::RangeRef>& ranges,
                                std::uint32_t column, std::uint32_t highest);
 
-}  // namespace kestrel::writer
+}  // namespace kestrel::workbook::writer

@@ -11,7 +11,7 @@
 #include "json/members.h"
 #include "labels/label_model.h"
 
-namespace kestrel::writer {
+namespace kestrel::workbook::writer {
 
 // One kind's rows by index. The rows point into the request, which outlives the write.
 using LabelGroup = std::map<std::uint32_t, const Json*>;
@@ -28,4 +28,4 @@ struct LabelGroups {
 Result<LabelGroups> check_rows(const Json& rows);
 
 
-}  // namespace kestrel::writer
+}  // namespace kestrel::workbook::writer

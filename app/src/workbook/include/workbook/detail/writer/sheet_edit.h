@@ -14,7 +14,7 @@
 #include "base/result.h"
 #include "workbook/detail/writer/plan.h"
 
-namespace kestrel::writer {
+namespace kestrel::workbook::writer {
 
 // One row element and its cells by column, ascending.
 struct RowEdit {
@@ -61,4 +61,4 @@ pugi::xml_node insert_child_in_order(pugi::xml_node parent, std::string_view loc
                                      std::string_view prefix,
                                      const std::vector<std::string_view>& order);
 
-}  // namespace kestrel::writer
+}  // namespace kestrel::workbook::writer

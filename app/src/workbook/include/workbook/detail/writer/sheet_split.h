@@ -11,7 +11,7 @@
 
 #include "base/result.h"
 
-namespace kestrel::writer {
+namespace kestrel::workbook::writer {
 
 struct SplitSheet {
     std::string source;           // the part's bytes; the pieces point into it
@@ -28,4 +28,4 @@ Result<SplitSheet> split_sheet(std::string source, std::string_view part_name);
 // The whole part again: the skeleton as it is now, with `rows` as the content of <sheetData>.
 std::string join_sheet(const SplitSheet& sheet, std::string_view rows);
 
-}  // namespace kestrel::writer
+}  // namespace kestrel::workbook::writer

@@ -15,7 +15,7 @@
 
 #include "base/result.h"
 
-namespace kestrel::writer {
+namespace kestrel::workbook::writer {
 
 struct StyleEdit {
     pugi::xml_node style_sheet;
@@ -45,4 +45,4 @@ std::uint32_t label_cell_style(StyleEdit& edit, std::optional<std::uint32_t> bas
 // Brings the count attributes of the changed lists up to date.
 void finish_style_edit(StyleEdit& edit);
 
-}  // namespace kestrel::writer
+}  // namespace kestrel::workbook::writer
