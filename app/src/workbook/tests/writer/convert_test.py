@@ -1,6 +1,6 @@
 """The command-line converter between label files and workbooks, as a user runs it.
 
-  writer_convert_test.py KESTREL_CONVERT WORK_DIR
+  convert_test.py KESTREL_CONVERT WORK_DIR
 """
 import hashlib
 import json

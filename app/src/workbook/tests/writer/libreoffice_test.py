@@ -1,6 +1,6 @@
 """A written workbook converted headless by LibreOffice Calc keeps its label texts.
 
-  writer_libreoffice_test.py WRITE_ROWS_TOOL SOFFICE WORK_DIR
+  libreoffice_test.py WRITE_ROWS_TOOL SOFFICE WORK_DIR
 """
 import csv
 import glob

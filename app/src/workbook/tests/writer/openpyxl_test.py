@@ -1,6 +1,6 @@
 """Written workbooks as a spreadsheet library that we did not write sees them (openpyxl).
 
-  writer_openpyxl_test.py WRITE_ROWS_TOOL WORK_DIR
+  openpyxl_test.py WRITE_ROWS_TOOL WORK_DIR
 """
 import json
 import os
