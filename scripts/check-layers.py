@@ -10,8 +10,8 @@ import sys
 
 root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 
-# Module folder -> include prefixes it may use (its own included). Order: the most specific
-# folder first.
+# Module folder -> include prefixes it may use (its own included). No module folder lies inside
+# another.
 MODULES = [
     ("shared/base", {"base", "test-support"}),
     ("shared/json", {"base", "json", "test-support"}),
@@ -32,8 +32,6 @@ for folder, allowed in MODULES:
         if path.suffix not in {".h", ".hpp", ".cpp", ".cc"}:
             continue
         rel = path.relative_to(root).as_posix()
-        if any(rel.startswith(f + "/") for f, _ in MODULES if f != folder and f.startswith(folder + "/")):
-            continue  # belongs to a more specific module
         for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
             match = INCLUDE.match(line)
             if not match or "/" not in match.group(1):

@@ -47,7 +47,7 @@ bool in_literal_section(std::string_view text, std::size_t at) {
     return false;
 }
 
-// The length of the reference at text[at] ('&'), or the reason it is none. pugixml would take a
+// The length of the reference at text[at] ('&'), or the reason it is none. pugixml would read a
 // character reference to U+0000 as the end of the text, keep an undefined entity as literal text
 // and accept a bare '&'; none of them is XML. References to surrogates and beyond U+10FFFF are
 // left to the UTF-8 check that follows parsing.
@@ -83,7 +83,7 @@ std::variant<std::size_t, const char*> reference_at(std::string_view text, std::
     return "a bare '&'";
 }
 
-// Characters and references that make a part ill-formed XML although pugixml would take them.
+// Characters and references that make a part ill-formed XML although pugixml would accept them.
 Status check_xml_characters(std::string_view part_name, std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();

@@ -23,8 +23,8 @@ struct ZipMember {
 };
 
 // The largest compression ratio a written part may have, and the size from which on it counts:
-// a part that deflates better than that is stored instead, so that a reader that takes such
-// ratios for a zip bomb still reads it.
+// a part that deflates better than that is stored instead, so that a reader that treats such
+// ratios as a zip bomb still reads it.
 struct RatioLimit {
     std::uint64_t grace_bytes;
     std::uint64_t max_ratio;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "row_reader.h"
+#include "workbook/detail/sheet/sheet_cells.h"
 #include "workbook/detail/package/xml_part.h"
 #include "workbook/detail/sheet/markup.h"
 

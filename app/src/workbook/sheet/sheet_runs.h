@@ -1,7 +1,7 @@
 #pragma once
-// A worksheet's text marked up for reading its rows a run at a time. Parsed whole, a sheet takes
+// A worksheet's text marked up for reading its rows a run at a time. Parsed whole, a sheet needs
 // about six times its text in memory, most of it for cells that carry only formatting; parsed a
-// run of rows at a time, it takes little more than its text, and each run's document stays in
+// run of rows at a time, it needs little more than its text, and each run's document stays in
 // the processor's cache while its cells are read.
 
 #include <cstddef>

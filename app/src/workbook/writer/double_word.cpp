@@ -20,7 +20,7 @@ constexpr std::string_view kDoubleWordPattern =
     "더블\\s*워드|이중\\s*워드)";
 
 // The pattern with every \s replaced by a class of exactly the characters that the reader trims
-// and splits on: PCRE2's own Unicode white space differs (it takes U+180E, for one).
+// and splits on: PCRE2's own Unicode white space differs (it includes U+180E, for one).
 std::string pattern_text() {
     std::string white_space = "[";
     const auto add = [&](char32_t c) {

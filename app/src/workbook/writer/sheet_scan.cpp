@@ -112,7 +112,7 @@ std::optional<QuickRow> quick_row(std::string_view piece, const std::vector<std:
     QuickRow row;
     bool closed = false;
     std::size_t at = read_tag(piece, 0, closed, [&](std::string_view name, std::string_view value) {
-        if (name == "r" && !row.r) row.r = value;  // the first, as parsing the row would take it
+        if (name == "r" && !row.r) row.r = value;  // the first, as parsing the row would read it
     });
     if (at == std::string_view::npos) return std::nullopt;
     if (closed) return row;

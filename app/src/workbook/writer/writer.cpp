@@ -71,7 +71,7 @@ struct Placement {
         for (const CellWrite& write : writes) {
             if (write.source == nullptr) continue;
             placed.insert(write.source);
-            // UTF-8 never takes fewer bytes than UTF-16 code units, so short texts need no count.
+            // UTF-8 never needs fewer bytes than UTF-16 code units, so short texts need no count.
             if (too_long || write.text.size() <= sheet::kMaxCellTextUnits) continue;
             std::size_t units = 0;
             for (std::size_t pos = 0; pos < write.text.size();) {
@@ -234,7 +234,7 @@ Status fill_sheet(package::Package& package, const package::SheetEntry& entry, b
     if (!split) return split.error();
     writer::SplitSheet& sheet = split.value();
 
-    // Addresses and numbers are taken before anything is written to the sheet.
+    // Addresses and numbers are read before anything is written to the sheet.
     const std::vector<std::uint32_t> columns =
         io ? std::vector<std::uint32_t>{workbook::kIoColumnPairs[0].address_col,
                                         workbook::kIoColumnPairs[1].address_col}
