@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks that every module includes only what the README's layout table allows it to use.
+"""Checks that every module includes only what the README's layout table allows it to use, and
+that the folders inside the workbook module use each other in one direction only.
 
 The build enforces the same through each target's include folders; this check names the
 offending line when someone links one module to another that it must not use."""
@@ -9,20 +10,20 @@ import sys
 
 root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
 
-# Module folder -> include prefixes it may use (its own included). Order: the most specific
-# folder first.
+# Module folder -> include prefixes it may use (its own included). No module folder lies inside
+# another.
 MODULES = [
     ("shared/base", {"base", "test-support"}),
     ("shared/json", {"base", "json", "test-support"}),
-    ("app/src/main/handlers", {"base", "json", "main", "workbook", "templates", "generator-window", "handlers", "test-support"}),
-    ("app/src/main", {"base", "json", "main", "test-support"}),
-    ("app/src/workbook", {"base", "json", "main", "workbook", "templates", "test-support"}),
+    ("app/src/labels", {"base", "json", "labels", "test-support"}),
+    ("app/src/workbook", {"base", "json", "labels", "workbook", "templates", "test-support"}),
     ("shared/desktop-window", {"base", "json", "desktop-window", "test-support"}),
     ("shared/generator-window", {"base", "json", "desktop-window", "generator-window", "test-support"}),
+    ("app/src/handlers", {"base", "json", "labels", "workbook", "templates", "generator-window", "handlers", "test-support"}),
     ("launcher", {"base", "test-support"}),
     ("tests/support", {"base", "test-support"}),
 ]
-KNOWN = {"base", "json", "main", "workbook", "templates", "desktop-window", "generator-window", "handlers", "test-support"}
+KNOWN = {"base", "json", "labels", "workbook", "templates", "desktop-window", "generator-window", "handlers", "test-support"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 failures = []
@@ -31,8 +32,6 @@ for folder, allowed in MODULES:
         if path.suffix not in {".h", ".hpp", ".cpp", ".cc"}:
             continue
         rel = path.relative_to(root).as_posix()
-        if any(rel.startswith(f + "/") for f, _ in MODULES if f != folder and f.startswith(folder + "/")):
-            continue  # belongs to a more specific module
         for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
             match = INCLUDE.match(line)
             if not match or "/" not in match.group(1):
@@ -40,6 +39,69 @@ for folder, allowed in MODULES:
             prefix = match.group(1).split("/", 1)[0]
             if prefix in KNOWN and prefix not in allowed:
                 failures.append(f"{rel}:{number}: {folder} may not use {prefix}: {line.strip()}")
+
+# Inside the workbook module, each folder uses only the folders before it: a read runs
+# reader -> sheet -> package, a write writer -> sheet -> package, and layout.cpp (where the labels
+# sit) lies between sheet and both. A file's layer is its folder (package/, sheet/, reader/,
+# writer/, include/workbook/detail/<layer>/, tests/<layer>/), or the name of a public header
+# (include/workbook/reader.h ...); an include's layer comes from its path the same way.
+WORKBOOK = "app/src/workbook"
+WORKBOOK_LAYERS = {
+    "package": {"package"},
+    "sheet": {"package", "sheet"},
+    "layout": {"package", "sheet", "layout"},
+    "reader": {"package", "sheet", "layout", "reader"},
+    "writer": {"package", "sheet", "layout", "writer"},
+}
+WORKBOOK_TEST_EXTRA = {"writer": {"reader"}}  # the writer's tests read back what it writes
+
+
+def workbook_file_layer(parts):
+    if parts[0] in WORKBOOK_LAYERS:
+        return parts[0], False
+    if parts[0] == "tests" and len(parts) > 2 and parts[1] in WORKBOOK_LAYERS:
+        return parts[1], True
+    if parts[:3] == ["include", "workbook", "detail"] and len(parts) > 4:
+        return parts[3], False
+    if parts[:2] == ["include", "workbook"] and len(parts) == 3:
+        return parts[2].removesuffix(".h"), False
+    if parts == ["layout.cpp"]:
+        return "layout", False
+    if parts == ["tests", "layout_test.cpp"]:
+        return "layout", True
+    return None, False
+
+
+def workbook_include_layer(include):
+    parts = include.split("/")
+    if parts[0] != "workbook":
+        return None
+    if len(parts) > 3 and parts[1] == "detail":
+        return parts[2]
+    if len(parts) == 2:
+        return parts[1].removesuffix(".h")
+    return None
+
+
+for path in sorted((root / WORKBOOK).rglob("*")):
+    if path.suffix not in {".h", ".hpp", ".cpp", ".cc"}:
+        continue
+    rel = path.relative_to(root / WORKBOOK).as_posix()
+    layer, test = workbook_file_layer(rel.split("/"))
+    if layer not in WORKBOOK_LAYERS:
+        continue
+    allowed = WORKBOOK_LAYERS[layer] | (WORKBOOK_TEST_EXTRA.get(layer, set()) if test else set())
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+        match = INCLUDE.match(line)
+        if not match:
+            continue
+        where = f"{WORKBOOK}/{rel}:{number}"
+        if match.group(1).startswith("../"):
+            failures.append(f"{where}: {layer} reaches another folder by a relative path: {line.strip()}")
+            continue
+        used = workbook_include_layer(match.group(1))
+        if used is not None and used not in allowed:
+            failures.append(f"{where}: the workbook's {layer} may not use its {used}: {line.strip()}")
 
 for failure in failures:
     print(failure)

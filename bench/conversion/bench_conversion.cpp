@@ -17,7 +17,7 @@
 #include <iostream>
 #include <string>
 
-#include "main/label_file.h"
+#include "labels/label_file.h"
 #include "workbook/reader.h"
 #include "workbook/writer.h"
 
@@ -85,7 +85,7 @@ struct Fixture {
             write_text(f.jsn, kestrel::label_file_text(rows));
             MemoryFile file;
             kestrel::OutFile out{file.fd};
-            if (!kestrel::write_workbook(out, rows, "20_Word")) std::abort();
+            if (!kestrel::workbook::write_workbook(out, rows, "20_Word")) std::abort();
             std::string bytes(static_cast<std::size_t>(lseek(file.fd, 0, SEEK_END)), '\0');
             if (pread(file.fd, bytes.data(), bytes.size(), 0) < 0) std::abort();
             write_text(f.xlsx, bytes);
@@ -99,7 +99,7 @@ void write_rows(const Json& rows) {
     static MemoryFile file;
     file.reset();
     kestrel::OutFile out{file.fd};
-    kestrel::Status status = kestrel::write_workbook(out, rows, "20_Word");
+    kestrel::Status status = kestrel::workbook::write_workbook(out, rows, "20_Word");
     if (!status) {
         std::cerr << status.error().text << "\n";
         std::abort();
@@ -122,7 +122,7 @@ void BM_WorkbookToLabelFile(benchmark::State& state) {
     const Fixture& f = Fixture::get();
     static MemoryFile file;
     for (auto _ : state) {
-        kestrel::Result<Json> rows = kestrel::read_workbook(f.xlsx);
+        kestrel::Result<Json> rows = kestrel::workbook::read_workbook(f.xlsx);
         if (!rows) std::abort();
         file.reset();
         kestrel::OutFile out{file.fd};
@@ -141,7 +141,7 @@ BENCHMARK(BM_WriteWorkbook)->Unit(benchmark::kMillisecond);
 void BM_ReadWorkbook(benchmark::State& state) {
     const Fixture& f = Fixture::get();
     for (auto _ : state) {
-        kestrel::Result<Json> rows = kestrel::read_workbook(f.xlsx);
+        kestrel::Result<Json> rows = kestrel::workbook::read_workbook(f.xlsx);
         if (!rows || rows.value().size() != 10496 + 768) std::abort();
         benchmark::DoNotOptimize(rows);
     }
@@ -166,7 +166,7 @@ int once(const std::string& what, const std::string& dir) {
         write_rows(rows.value());
         return 0;
     }
-    kestrel::Result<Json> rows = kestrel::read_workbook(dir + "/full.xlsx");
+    kestrel::Result<Json> rows = kestrel::workbook::read_workbook(dir + "/full.xlsx");
     if (!rows) return 1;
     return kestrel::label_file_text(rows.value()).empty() ? 1 : 0;
 }

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "json/writer.h"
-#include "main/label_file.h"
+#include "labels/label_file.h"
 #include "side_by_side.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "desktop-window/lib.h"
 #include "generator-window/host_request.h"
 #include "json/reader.h"
-#include "main/label_model.h"
+#include "labels/label_model.h"
 
 namespace {
 

@@ -22,7 +22,8 @@
 
 #include "filled_workbook.h"
 #include "side_by_side.h"
-#include "workbook/cells.h"
+#include "workbook/detail/package/zip_read.h"
+#include "workbook/detail/reader/load_sheets.h"
 #include "workbook/reader.h"
 #include "templates/templates.h"
 
@@ -51,7 +52,7 @@ void ReadFilledWordWorkbook(benchmark::State& state) {
     const auto bytes = as_span(filled());
     std::size_t rows = 0;
     for (auto _ : state) {
-        auto result = kestrel::read_workbook_bytes(bytes);
+        auto result = kestrel::workbook::read_workbook_bytes(bytes);
         if (!result.ok()) state.SkipWithError(result.error().text.c_str());
         rows = result.ok() ? result.value().size() : 0;
         benchmark::DoNotOptimize(rows);
@@ -65,7 +66,7 @@ void ReadFilledWordWorkbookFile(benchmark::State& state) {
     const auto path = std::filesystem::temp_directory_path() / "kestrel-bench-filled-word.xlsx";
     std::ofstream(path, std::ios::binary) << filled();
     for (auto _ : state) {
-        auto result = kestrel::read_workbook(path.string());
+        auto result = kestrel::workbook::read_workbook(path.string());
         if (!result.ok()) state.SkipWithError(result.error().text.c_str());
         benchmark::DoNotOptimize(result);
     }
@@ -77,8 +78,8 @@ BENCHMARK(ReadFilledWordWorkbookFile)->Unit(benchmark::kMillisecond)->UseRealTim
 void LoadFilledSheets(benchmark::State& state) {
     const auto bytes = as_span(filled());
     for (auto _ : state) {
-        auto package = kestrel::workbook::load_package_bytes(bytes);
-        auto sheets = kestrel::workbook::load_sheets(package.value());  // every column kept
+        auto package = kestrel::workbook::package::load_package_bytes(bytes);
+        auto sheets = kestrel::workbook::reader::load_sheets(package.value());  // every column kept
         benchmark::DoNotOptimize(sheets);
     }
 }
@@ -87,7 +88,7 @@ BENCHMARK(LoadFilledSheets)->Unit(benchmark::kMillisecond)->UseRealTime()->Compu
 void ReadEmptyTemplate(benchmark::State& state) {
     const auto bytes = kestrel::template_workbook(kestrel::TemplateKind::WordNumbered);
     for (auto _ : state) {
-        auto result = kestrel::read_workbook_bytes(bytes);
+        auto result = kestrel::workbook::read_workbook_bytes(bytes);
         benchmark::DoNotOptimize(result);
     }
 }
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 3 && std::string(argv[1]) == "--read-once") {
-        auto rows = kestrel::read_workbook(argv[2]);
+        auto rows = kestrel::workbook::read_workbook(argv[2]);
         return rows.ok() && rows.value().size() == 10496 + 768 ? 0 : 1;
     }
 

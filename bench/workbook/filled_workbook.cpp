@@ -5,15 +5,20 @@
 #include <string>
 #include <string_view>
 
-#include "workbook/cells.h"
-#include "workbook/layout.h"
-#include "workbook/package.h"
 #include "templates/template_layout.h"
 #include "templates/templates.h"
+#include "workbook/detail/package/relationships.h"
+#include "workbook/detail/package/xml_part.h"
+#include "workbook/detail/package/zip_read.h"
+#include "workbook/detail/sheet/references.h"
+#include "workbook/detail/sheet/shared_strings.h"
+#include "workbook/layout.h"
 
 namespace kestrel::bench {
 
 using namespace kestrel::workbook;
+using namespace kestrel::workbook::package;
+using namespace kestrel::workbook::sheet;
 
 namespace {
 

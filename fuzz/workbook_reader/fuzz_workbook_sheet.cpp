@@ -72,7 +72,7 @@ std::string package_with_sheet(const std::string& sheet_name, std::span<const st
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const std::string package = package_with_sheet(kNames[data[0] % 4], std::span<const std::uint8_t>(data + 1, size - 1));
-    auto rows = kestrel::read_workbook_bytes(
+    auto rows = kestrel::workbook::read_workbook_bytes(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(package.data()), package.size()));
     if (rows.ok()) (void)rows.value().dump();
     return 0;

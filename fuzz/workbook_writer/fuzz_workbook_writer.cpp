@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int fd = memfd_create("fuzz", 0);
     if (fd < 0) return 0;
     kestrel::OutFile file{fd};
-    const kestrel::Status written = kestrel::write_workbook(file, rows, format);
+    const kestrel::Status written = kestrel::workbook::write_workbook(file, rows, format);
     const off_t length = lseek(fd, 0, SEEK_END);
     if (!written) {
         if (written.error().text.empty() || length != 0) std::abort();
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string bytes(static_cast<std::size_t>(length), '\0');
     if (pread(fd, bytes.data(), bytes.size(), 0) != length) std::abort();
     close(fd);
-    const kestrel::Result<kestrel::Json> back = kestrel::read_workbook_bytes(
+    const kestrel::Result<kestrel::Json> back = kestrel::workbook::read_workbook_bytes(
         {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     if (!back) std::abort();
     return 0;

@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-#include "handlers/generator.h"
+#include "handlers/open_and_save.h"
 
 namespace kestrel::app {
 

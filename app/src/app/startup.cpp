@@ -13,7 +13,7 @@
 #include "generator-window/language_store.h"
 #include "generator-window/request_handler.h"
 #include "icon_images.h"
-#include "handlers/generator.h"
+#include "handlers/open_and_save.h"
 
 namespace kestrel::app {
 

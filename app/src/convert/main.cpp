@@ -8,8 +8,8 @@
 
 #include "console.h"
 #include "generator-window/safe_save.h"
-#include "main/label_model.h"
-#include "handlers/generator.h"
+#include "labels/label_model.h"
+#include "handlers/open_and_save.h"
 #include "json/reader.h"
 #include "json/writer.h"
 

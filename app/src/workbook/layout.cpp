@@ -3,16 +3,28 @@
 #include <string>
 
 #include "base/ascii.h"
+#include "templates/template_layout.h"
 
 namespace kestrel::workbook {
+
+using sheet::CellRef;
+using sheet::CellValue;
+using sheet::SheetCells;
 
 namespace {
 
 std::optional<std::uint32_t> number_at(const SheetCells& sheet, std::uint32_t col, std::uint32_t row) {
     const CellValue* value = sheet.find(CellRef{col, row});
     if (!value) return std::nullopt;
-    return cell_number(*value);
+    return sheet::cell_number(*value);
 }
+
+// Every bit row of the memory sheet but the first carries a mirrored input.
+constexpr std::uint32_t kFirstMirroredInput =
+    templates::kMemorySheet.first_address + 1 + templates::kMemoryInputOffset;
+constexpr std::uint32_t kLastMirroredInput =
+    templates::kMemorySheet.first_address + templates::kMemorySheet.bit_rows - 1 + templates::kMemoryInputOffset;
+
 }  // namespace
 
 SheetClass classify_sheet(std::string_view name) {
@@ -30,13 +42,16 @@ bool is_memory_sheet(std::string_view name) {
     return classify_sheet(name) == SheetClass::Io && ascii::lowered(name).find("io_memory") != std::string::npos;
 }
 
+std::optional<std::uint32_t> mirrored_input(std::uint32_t input, std::optional<std::uint32_t> output) {
+    if (input < kFirstMirroredInput || input > kLastMirroredInput) return std::nullopt;
+    if (output && *output == input - templates::kMemoryInputOffset) return output;
+    return std::nullopt;
+}
+
 std::optional<std::uint32_t> input_address(const CellValue* column_e, const CellValue* column_l, bool memory_sheet) {
-    const auto input = column_e ? cell_number(*column_e) : std::nullopt;
-    if (!input || !memory_sheet || *input < 18001 || *input > 19023) return input;
-    // Memory sheets list 18001.. in column E for the same bits that column L lists as 12801..
-    const auto output = column_l ? cell_number(*column_l) : std::nullopt;
-    if (output && *output == *input - 5200) return *output;
-    return input;
+    const auto input = column_e ? sheet::cell_number(*column_e) : std::nullopt;
+    if (!input || !memory_sheet) return input;
+    return mirrored_input(*input, column_l ? sheet::cell_number(*column_l) : std::nullopt).value_or(*input);
 }
 
 std::optional<std::uint32_t> input_address(const SheetCells& sheet, std::uint32_t row, bool memory_sheet) {

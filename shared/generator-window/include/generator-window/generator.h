@@ -1,6 +1,7 @@
 #pragma once
-// The application's two handlers as the request protocol calls them. The label core implements
-// this interface; the generator worker is its only caller, one job at a time.
+// The application's two handlers as the request protocol calls them. The handlers module
+// (app/src/handlers) implements this interface; the generator worker is its only caller, one job
+// at a time.
 
 #include <cstdint>
 #include <string>

@@ -4,12 +4,14 @@
 // labels into the same cells that are read.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-#include "main/label_model.h"
-#include "workbook/cells.h"
+#include "labels/label_model.h"
+#include "workbook/detail/sheet/cell_value.h"
+#include "workbook/detail/sheet/sheet_cells.h"
 
 namespace kestrel::workbook {
 
@@ -50,12 +52,31 @@ inline constexpr std::array<VariableBlock, 6> kVariableBlocks = {{
 // Rows above this on a variable sheet are page titles and headings.
 inline constexpr std::uint32_t kFirstVariableRow = 3;
 
-// The cell number of column E; on a memory sheet, a value of 18001..19023 whose column L holds
-// that value minus 5200 reads as the column L value.
-std::optional<std::uint32_t> input_address(const SheetCells& sheet, std::uint32_t row, bool memory_sheet);
+// The label and description columns of the groups, in order.
+template <class Group, std::size_t N>
+constexpr std::array<std::uint32_t, 2 * N> text_columns(const std::array<Group, N>& groups) {
+    std::array<std::uint32_t, 2 * N> columns{};
+    for (std::size_t i = 0; i < N; ++i) {
+        columns[2 * i] = groups[i].label_col;
+        columns[2 * i + 1] = groups[i].desc_col;
+    }
+    return columns;
+}
+inline constexpr std::array<std::uint32_t, 4> kIoTextColumns = text_columns(kIoColumnPairs);
+inline constexpr std::array<std::uint32_t, 12> kVariableTextColumns = text_columns(kVariableBlocks);
+
+// A memory sheet lists in column E, from its second bit row on, the controller's numbers of the
+// inputs 5200 above the column L addresses they mirror (18001..19023 beside 12801..13823): such an
+// input, with its output beside it, stands for the output's address. nullopt for any other pair.
+std::optional<std::uint32_t> mirrored_input(std::uint32_t input, std::optional<std::uint32_t> output);
+
+// The cell number of column E; on a memory sheet, the column L value when the two are a
+// mirrored input and its output.
+std::optional<std::uint32_t> input_address(const sheet::SheetCells& sheet, std::uint32_t row, bool memory_sheet);
 // The same rule on the stored values of one row's columns E and L (nullptr for no value).
-std::optional<std::uint32_t> input_address(const CellValue* column_e, const CellValue* column_l, bool memory_sheet);
+std::optional<std::uint32_t> input_address(const sheet::CellValue* column_e, const sheet::CellValue* column_l,
+                                           bool memory_sheet);
 // The cell number of column L.
-std::optional<std::uint32_t> output_address(const SheetCells& sheet, std::uint32_t row);
+std::optional<std::uint32_t> output_address(const sheet::SheetCells& sheet, std::uint32_t row);
 
 }  // namespace kestrel::workbook

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "base/result.h"
-#include "main/label_model.h"
-#include "workbook/package.h"
+#include "labels/label_model.h"
+#include "workbook/detail/package/zip_read.h"
 
-namespace kestrel {
+namespace kestrel::workbook {
 
 // The label rows of the workbook at path, in key order (kind identifier bytes, then index), or
 // the error text of the first failure; never partial rows.
@@ -17,9 +17,9 @@ kestrel::Result<Json> read_workbook(const std::string& path);
 
 // The same for a package already in memory.
 kestrel::Result<Json> read_workbook_bytes(std::span<const std::uint8_t> bytes,
-                                          const workbook::PackageLimits& limits = {});
+                                          const package::PackageLimits& limits = {});
 
 // The same for a loaded package.
-kestrel::Result<Json> read_labels(const workbook::Package& package);
+kestrel::Result<Json> read_labels(const package::Package& package);
 
-}  // namespace kestrel
+}  // namespace kestrel::workbook

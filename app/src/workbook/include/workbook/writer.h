@@ -9,9 +9,9 @@
 
 #include "base/out_file.h"
 #include "base/result.h"
-#include "main/label_model.h"
+#include "labels/label_model.h"
 
-namespace kestrel {
+namespace kestrel::workbook {
 
 // Rows that found no cell in the template (kinds it has no place for, addresses it has no row
 // for, labels inside a block that covers them), counted by kind identifier.
@@ -26,4 +26,4 @@ using UnplacedCounts = std::map<std::string, std::uint64_t>;
 Status write_workbook(OutFile& file, const Json& rows, std::string_view format,
                       UnplacedCounts* unplaced = nullptr);
 
-}  // namespace kestrel
+}  // namespace kestrel::workbook

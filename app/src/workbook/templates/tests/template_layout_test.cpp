@@ -9,8 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "workbook/cells.h"
-#include "workbook/package.h"
+#include "workbook/detail/reader/load_sheets.h"
+#include "workbook/detail/sheet/sheet_cells.h"
+#include "workbook/detail/package/zip_read.h"
 #include "workbook/reader.h"
 
 #include <gtest/gtest.h>
@@ -30,11 +31,11 @@
 namespace kestrel {
 namespace {
 
-using workbook::CellRef;
-using workbook::CellValue;
-using workbook::CellValueKind;
-using workbook::LoadedSheet;
-using workbook::RangeRef;
+using workbook::sheet::CellRef;
+using workbook::sheet::CellValue;
+using workbook::sheet::CellValueKind;
+using workbook::reader::LoadedSheet;
+using workbook::sheet::RangeRef;
 
 // Columns by letter, so that the expectations read like the layout description.
 constexpr std::uint32_t col(char letter) { return static_cast<std::uint32_t>(letter - 'A' + 1); }
@@ -105,7 +106,7 @@ RangeRef range(char first_column, std::uint32_t first_row, char last_column, std
 
 std::vector<std::string> range_texts(const std::vector<RangeRef>& ranges) {
     std::vector<std::string> texts;
-    for (const RangeRef& r : ranges) texts.push_back(workbook::range_ref_text(r));
+    for (const RangeRef& r : ranges) texts.push_back(workbook::sheet::range_ref_text(r));
     std::sort(texts.begin(), texts.end());
     return texts;
 }
@@ -114,9 +115,9 @@ class TemplateLayoutTest : public ::testing::TestWithParam<TemplateCase> {
 protected:
     void SetUp() override {
         const std::span<const std::uint8_t> bytes = template_workbook(GetParam().kind);
-        auto package = workbook::load_package_bytes(bytes);
+        auto package = workbook::package::load_package_bytes(bytes);
         ASSERT_TRUE(package.ok()) << package.error().text;
-        auto sheets = workbook::load_sheets(package.value());
+        auto sheets = workbook::reader::load_sheets(package.value());
         ASSERT_TRUE(sheets.ok()) << sheets.error().text;
         sheets_ = std::move(sheets).value();
     }
@@ -357,7 +358,7 @@ TEST_P(TemplateLayoutTest, VariableCellsNamedInTheLayout) {
 }
 
 TEST_P(TemplateLayoutTest, ReadsAsNoLabels) {
-    auto rows = read_workbook_bytes(template_workbook(GetParam().kind));
+    auto rows = workbook::read_workbook_bytes(template_workbook(GetParam().kind));
     ASSERT_TRUE(rows.ok()) << rows.error().text;
     EXPECT_EQ(rows.value().dump(), "[]");
 }

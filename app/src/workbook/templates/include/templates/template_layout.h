@@ -56,12 +56,15 @@ inline constexpr std::string_view kRobotToUpper = "Robot -> 상위";
 inline constexpr std::string_view kLowerToRobot = "하위 -> Robot";
 inline constexpr std::string_view kRobotToLower = "Robot -> 하위";
 
+// The same in both templates.
+inline constexpr IoSheetLayout kMemorySheet = {"IO_Memory", 12800, 1024, kUpperToRobot, kRobotToUpper, true, false};
+
 constexpr std::array<IoSheetLayout, 4> io_sheets(std::uint32_t slave_rows) {
     return {{
         {"IO_Standard", 0, 128, kUpperToRobot, kRobotToUpper, false, false},
         {"IO_Fieldbus_slave", 512, slave_rows, kUpperToRobot, kRobotToUpper, false, true},
         {"IO_Fieldbus_master", 6656, 2048, kLowerToRobot, kRobotToLower, false, true},
-        {"IO_Memory", 12800, 1024, kUpperToRobot, kRobotToUpper, true, false},
+        kMemorySheet,
     }};
 }
 

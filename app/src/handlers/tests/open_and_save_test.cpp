@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "test-support/out_file.h"
+#include "test-support/temp_folder.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "handlers/open_and_save.h"
+#include "json/reader.h"
+#include "labels/label_file.h"
+
+namespace kestrel {
+namespace {
+
+class GeneratorTest : public ::testing::Test {
+protected:
+    std::string write(const std::string& name, const std::string& bytes) { return dir_.file(name, bytes); }
+
+    // Runs the save handler into a fresh file and returns its text, or the error.
+    Result<std::string> save(const std::string& request_text) {
+        std::string path = (dir_ / "out").string();
+        OutFile file = testing::open_for_writing(path);
+        Status saved = save_labels(file, parse_json(request_text).value());
+        testing::close_file(file);
+        if (!saved) return saved.error();
+        return testing::read_file(path);
+    }
+
+    testing::TempFolder dir_;
+};
+
+constexpr const char* kLabelFile = R"({"AdLabels":{"LabelsArray":[{"nIndex":1,"sLabel":"a"}]}})";
+
+TEST_F(GeneratorTest, OpenChoosesTheReaderByExtension) {
+    for (const char* name : {"LABELS.JSN", "archive.old.jsn", "Labels.Jsn"}) {
+        Result<Json> rows = open_labels(write(name, kLabelFile));
+        ASSERT_TRUE(rows.ok()) << name << ": " << rows.error().text;
+        EXPECT_EQ(rows.value().size(), 1u);
+    }
+    // These go to the workbook reader, which cannot read a JSON text.
+    for (const char* name : {"labels.json", "Labels.jsn.bak", ".jsn", "noext"}) {
+        Result<Json> rows = open_labels(write(name, kLabelFile));
+        ASSERT_FALSE(rows.ok()) << name;
+        EXPECT_NE(rows.error().text.find("Error"), std::string::npos) << rows.error().text;
+    }
+}
+
+TEST_F(GeneratorTest, SaveChecksRowsBeforeFormat) {
+    struct Case {
+        const char* request;
+        const char* error;
+    };
+    for (const Case& c : {
+             Case{R"({"ext":"xlsm"})", "Missing entries"},
+             Case{R"({"ext":"jsn","rows":{}})", "Missing entries"},
+             Case{R"({"ext":"xlsm","rows":[]})", "Unsupported format"},
+             Case{R"({"ext":"XLSX","rows":[]})", "Unsupported format"},
+             Case{R"({"ext":".jsn","rows":[]})", "Unsupported format"},
+             Case{R"({"ext":"","rows":[]})", "Unsupported format"},
+             Case{R"({"ext":1,"rows":[]})", "Unsupported format"},
+             Case{R"({"rows":[]})", "Unsupported format"},
+         }) {
+        Result<std::string> out = save(c.request);
+        ASSERT_FALSE(out.ok()) << c.request;
+        EXPECT_EQ(out.error().text, c.error) << c.request;
+    }
+}
+
+TEST_F(GeneratorTest, SaveJsnIgnoresFormat) {
+    Result<std::string> out = save(R"({"op":"save","ext":"jsn","format":5,"rows":[]})");
+    ASSERT_TRUE(out.ok()) << out.error().text;
+    EXPECT_EQ(out.value(), label_file_text(Json::array()));
+}
+
+TEST_F(GeneratorTest, GeneratorInterfaceRunsTheSameHandlers) {
+    auto generator = make_label_generator();
+    Result<Json> rows = generator->open(write("Labels.jsn", kLabelFile));
+    ASSERT_TRUE(rows.ok());
+    EXPECT_EQ(rows.value()[0]["original"], "");
+}
+
+// The workbook has no place for analog labels, unknown kinds, addresses its template lacks, or
+// labels inside a block that covers them; the save says how many and of which kinds.
+TEST_F(GeneratorTest, WorkbookSaveReportsTheRowsItHadNoPlaceFor) {
+    struct Case {
+        const char* name;
+        const char* format;
+        const char* rows;
+        std::uint64_t unplaced;
+        std::vector<std::string> kinds;
+    };
+    const Case cases[] = {
+        {"analog and unknown kinds", "20_Word",
+         R"([{"kind":"Foo","index":3},{"kind":"Da","index":1},{"kind":"InputBit","index":0,"label":"a"},{"kind":"Ad","index":0}])",
+         3, {"Ad", "Da", "Foo"}},
+        {"bits the byte template has no rows for", "64_Byte",
+         R"([{"kind":"OutputBit","index":2048},{"kind":"InputBit","index":2100},{"kind":"InputBit","index":0}])",
+         2, {"InputBit", "OutputBit"}},
+        {"the same bits in the word template", "20_Word",
+         R"([{"kind":"OutputBit","index":2048},{"kind":"InputBit","index":2100}])", 0, {}},
+        {"bytes inside a word block", "20_Word",
+         R"([{"kind":"InputWord","index":1,"label":"w"},{"kind":"InputByte","index":2},{"kind":"InputByte","index":3}])",
+         2, {"InputByte"}},
+        {"a word inside a double word", "20_Word",
+         R"j([{"kind":"InputWord","index":1,"desc":"Speed (2 words)"},{"kind":"InputWord","index":2}])j", 1, {"InputWord"}},
+        {"a byte among bits goes into the lines", "20_Word",
+         R"([{"kind":"InputByte","index":2,"label":"b"},{"kind":"InputBit","index":17}])", 0, {}},
+        {"variables beyond the sheet", "20_Word",
+         R"([{"kind":"BVar","index":0},{"kind":"DVar","index":99999}])", 1, {"DVar"}},
+    };
+    for (const Case& c : cases) {
+        std::string path = (dir_ / "out.xlsx").string();
+        OutFile file = testing::open_for_writing(path);
+        Json request = {{"ext", "xlsx"}, {"format", c.format}, {"rows", Json::parse(c.rows)}};
+        SaveReport report{99, {"stale"}};
+        Status saved = save_labels(file, request, &report);
+        testing::close_file(file);
+        ASSERT_TRUE(saved.ok()) << c.name << ": " << saved.error().text;
+        EXPECT_EQ(report.unplaced, c.unplaced) << c.name;
+        EXPECT_EQ(report.unplaced_kinds, c.kinds) << c.name;
+    }
+}
+
+TEST_F(GeneratorTest, LabelFileSaveLeavesNothingOut) {
+    std::string path = (dir_ / "out.jsn").string();
+    OutFile file = testing::open_for_writing(path);
+    auto generator = make_label_generator();
+    Result<SaveReport> report = generator->save_reporting(
+        file, Json::parse(R"({"ext":"jsn","rows":[{"kind":"Ad","index":1},{"kind":"Foo","index":2}]})"));
+    testing::close_file(file);
+    ASSERT_TRUE(report.ok());
+    EXPECT_EQ(report.value().unplaced, 0u);
+    EXPECT_TRUE(report.value().unplaced_kinds.empty());
+}
+
+// A spreadsheet cell holds at most 32,767 characters (UTF-16 code units); a longer text is
+// refused before anything is written, naming its row. Joined description lines count as one text.
+TEST_F(GeneratorTest, WorkbookSaveRefusesTextsLongerThanACellHolds) {
+    const std::string limit(32767, 'x');
+    std::string astral;  // U+1F600 counts twice
+    for (int i = 0; i < 16384; ++i) astral += "\xF0\x9F\x98\x80";
+    struct Case {
+        const char* name;
+        Json rows;
+        const char* error;  // nullptr: saves
+    };
+    const Case cases[] = {
+        {"exactly the limit", Json::array({{{"kind", "InputBit"}, {"index", 0}, {"desc", limit}}}), nullptr},
+        {"one more", Json::array({{{"kind", "InputBit"}, {"index", 3}, {"label", limit + "y"}}}),
+         "The text of \"InputBit\"[3] has 32768 characters, more than the 32767 that a spreadsheet cell holds"},
+        {"characters outside the BMP", Json::array({{{"kind", "RVar"}, {"index", 2}, {"desc", astral}}}),
+         "The text of \"RVar\"[2] has 32768 characters, more than the 32767 that a spreadsheet cell holds"},
+        {"joined lines", Json::array({{{"kind", "InputBit"}, {"index", 16}, {"desc", std::string(20000, 'a')}},
+                                      {{"kind", "InputWord"}, {"index", 1}, {"desc", std::string(20000, 'b')}}}),
+         "The text of \"InputBit\"[16] has 40004 characters, more than the 32767 that a spreadsheet cell holds"},
+        {"a row that is never written", Json::array({{{"kind", "Ad"}, {"index", 2}, {"desc", limit + "y"}}}), nullptr},
+    };
+    for (const Case& c : cases) {
+        Json request = {{"ext", "xlsx"}, {"rows", c.rows}};
+        Result<std::string> out = save(request.dump());
+        if (c.error == nullptr) {
+            EXPECT_TRUE(out.ok()) << c.name << ": " << out.error().text;
+            continue;
+        }
+        ASSERT_FALSE(out.ok()) << c.name;
+        EXPECT_EQ(out.error().text, c.error) << c.name;
+    }
+}
+
+// Hundreds of cells at the cell limit make a sheet that deflates far beyond what the reader takes
+// from an honest workbook; the save still reads back.
+TEST_F(GeneratorTest, WorkbookOfLongTextsReadsBack) {
+    Json rows = Json::array();
+    const std::string desc(32767, 'a');
+    for (int i = 0; i < 700; ++i) rows.push_back({{"kind", "InputBit"}, {"index", i}, {"label", "b"}, {"desc", desc}});
+    std::string path = (dir_ / "long.xlsx").string();
+    OutFile file = testing::open_for_writing(path);
+    SaveReport report;
+    Status saved = save_labels(file, Json{{"ext", "xlsx"}, {"rows", rows}}, &report);
+    testing::close_file(file);
+    ASSERT_TRUE(saved.ok()) << saved.error().text;
+    Result<Json> back = open_labels(path);
+    ASSERT_TRUE(back.ok()) << back.error().text;
+    ASSERT_GT(back.value().size(), 256u);
+    EXPECT_EQ(back.value().size(), 700u - report.unplaced);
+    EXPECT_EQ(back.value()[255]["desc"], desc);
+}
+
+}  // namespace
+}  // namespace kestrel

@@ -1,0 +1,27 @@
+#pragma once
+// The controller's label file: one JSON object with a group per label kind.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/out_file.h"
+#include "base/result.h"
+#include "labels/label_model.h"
+
+namespace kestrel {
+
+// Rows of the file at path: kinds in kind order, entries in file order.
+Result<Json> read_label_file(const std::string& path);
+// The same from text already read (the file's bytes).
+Result<Json> parse_label_file(std::string_view bytes);
+
+// The whole label file for rows (the elements of a save request's rows array), in the fixed
+// layout: all eleven groups, each sorted by index.
+std::string label_file_text(const Json& rows);
+Status write_label_file(OutFile& file, const Json& rows);
+
+// A label file of 11,264 labels takes about 2 MB; this is far beyond any real one.
+inline constexpr std::uint64_t kMaxLabelFileBytes = std::uint64_t{1} << 30;
+
+}  // namespace kestrel

@@ -1,0 +1,128 @@
+#include "workbook/detail/reader/load_sheets.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "base/channel.h"
+#include "workbook/detail/package/failures.h"
+#include "workbook/detail/package/relationships.h"
+
+namespace kestrel::workbook::reader {
+
+using kestrel::Result;
+
+namespace {
+
+// Sheets that the archive says inflate to this many bytes together are read on helper threads,
+// a sheet each at a time, while this thread takes the next ones from the archive: worth threads
+// only for sheets of some size, such as those of the templates.
+constexpr std::uint64_t kThreadedBytes = 256u << 10;
+// At most this many helpers. Each holds one sheet's text, and one run's document for each part of
+// that sheet it reads side by side.
+constexpr unsigned kMaxSheetReaders = 4;
+
+Result<package::TakenPart> take_sheet(const package::Package& package, const package::SheetEntry& entry) {
+    if (!package.has_part(entry.part)) {
+        return package::zip_failure("the sheet '" + entry.name + "' is stored in " + entry.part +
+                                    ", which the package lacks");
+    }
+    return package.take_part(entry.part);
+}
+
+// A sheet's part as taken from the archive, on its way to a helper.
+struct SheetToRead {
+    std::size_t index = 0;
+    package::TakenPart part;
+};
+
+}  // namespace
+
+Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, const ColumnChoice& columns,
+                                             const SheetRead& on_read) {
+    auto workbook = package::workbook_part(package);
+    if (!workbook) return workbook.error();
+    auto entries = package::list_sheets(package, workbook.value());
+    if (!entries) return entries.error();
+    auto strings = sheet::load_shared_strings(package, workbook.value());
+    if (!strings) return strings.error();
+    const std::vector<package::SheetEntry>& list = entries.value();
+    std::vector<const sheet::ColumnFilter*> filters;
+    filters.reserve(list.size());
+    for (const package::SheetEntry& entry : list) filters.push_back(columns ? columns(entry) : nullptr);
+
+    // This thread alone uses the archive: it takes the sheets' compressed bytes in order and
+    // hands each to a helper, which inflates it, parses it a run of rows at a time and reads its
+    // cells; sheets of one workbook are independent. Each sheet's outcome has its slot, and the
+    // first failure in workbook order is the one returned, as a read of one sheet after the
+    // other would meet it.
+    std::vector<std::optional<Result<LoadedSheet>>> read(list.size());
+    const auto read_sheet = [&](std::size_t index, package::TakenPart part) {
+        Result<std::string> bytes = std::move(part).inflate();
+        if (!bytes) {
+            read[index] = bytes.error();
+            return;
+        }
+        Result<sheet::SheetCells> cells = sheet::read_sheet_text(list[index].part, bytes.value(), strings.value(), filters[index]);
+        std::string().swap(bytes.value());
+        if (!cells) {
+            read[index] = cells.error();
+            return;
+        }
+        LoadedSheet sheet{list[index], std::move(cells).value()};
+        if (on_read) on_read(index, sheet);
+        read[index] = std::move(sheet);
+    };
+    std::uint64_t declared_total = 0;
+    for (const auto& entry : list) declared_total += package.declared_size(entry.part).value_or(0);
+    const unsigned helpers = declared_total < kThreadedBytes
+                                 ? 0
+                                 : std::min({std::max(std::thread::hardware_concurrency(), 1u), kMaxSheetReaders,
+                                             static_cast<unsigned>(list.size())});
+    Channel<SheetToRead> to_read(helpers);
+    {
+        std::vector<std::jthread> readers;
+        try {
+            for (unsigned i = 0; i < helpers; ++i) {
+                readers.emplace_back([&] {
+                    while (std::optional<SheetToRead> next = to_read.receive()) {
+                        read_sheet(next->index, std::move(next->part));
+                    }
+                });
+            }
+        } catch (const std::system_error&) {
+            // Fewer threads than hoped, perhaps none: this thread then reads the sheets itself.
+        }
+        // On every way out, the helpers finish the sheets they have and stop before they are joined.
+        struct CloseOnExit {
+            Channel<SheetToRead>& channel;
+            ~CloseOnExit() { channel.close(); }
+        } close_on_exit{to_read};
+
+        for (std::size_t index = 0; index < list.size(); ++index) {
+            Result<package::TakenPart> part = take_sheet(package, list[index]);
+            if (!part) {
+                read[index] = part.error();
+                break;
+            }
+            if (readers.empty()) {
+                read_sheet(index, std::move(part).value());
+                if (!read[index]->ok()) break;
+            } else {
+                to_read.send(SheetToRead{index, std::move(part).value()});
+            }
+        }
+    }
+
+    std::vector<LoadedSheet> sheets;
+    sheets.reserve(list.size());
+    for (std::size_t index = 0; index < list.size() && read[index]; ++index) {
+        if (!read[index]->ok()) return read[index]->error();
+        sheets.push_back(std::move(*read[index]).value());
+    }
+    return sheets;
+}
+
+}  // namespace kestrel::workbook::reader

@@ -1,0 +1,312 @@
+#include "workbook/reader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/utf8.h"
+#include "workbook/detail/package/zip_read.h"
+#include "workbook/detail/reader/load_sheets.h"
+#include "workbook/detail/sheet/sheet_cells.h"
+#include "workbook/layout.h"
+
+namespace kestrel::workbook {
+
+using sheet::CellRef;
+using sheet::SheetCells;
+
+namespace {
+
+// The nine kinds a workbook yields, in the byte order of their identifiers: the order of the
+// result is by identifier bytes, then by index.
+constexpr std::array<std::string_view, 9> kKindsByIdentifier = {
+    "BVar", "DVar", "InputBit", "InputByte", "InputWord", "OutputBit", "OutputByte", "OutputWord", "RVar",
+};
+
+constexpr std::size_t rank_of(std::string_view kind) {
+    for (std::size_t i = 0; i < kKindsByIdentifier.size(); ++i) {
+        if (kKindsByIdentifier[i] == kind) return i;
+    }
+    return kKindsByIdentifier.size();
+}
+
+// Labels in visiting order; collect() folds them into one row per key. A sorted list instead of
+// a map: thousands of labels, each added once in the common case.
+struct AddedLabel {
+    std::uint64_t key;  // the kind's rank in the high bits, the index in the low 32 bits
+    std::string label;  // words joined, or empty
+    std::string desc;
+};
+using CollectedLabels = std::vector<AddedLabel>;
+
+void add_label(CollectedLabels& labels, std::size_t kind_rank, std::uint32_t index, std::string label,
+               std::string desc) {
+    if (label.empty() && desc.empty()) return;
+    // Visible ASCII alone has no words to join, the usual case.
+    const bool plain = std::all_of(label.begin(), label.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+    labels.push_back(AddedLabel{(static_cast<std::uint64_t>(kind_rank) << 32) | index,
+                                plain ? std::move(label) : utf8::join_words(label), std::move(desc)});
+}
+
+// Rows covered by a merged range from its top-left corner; the last listed range starting at a
+// cell wins.
+using MergeSpans = std::unordered_map<std::uint64_t, std::uint32_t>;
+
+std::uint64_t cell_key(CellRef ref) { return (static_cast<std::uint64_t>(ref.row) << 32) | ref.col; }
+
+MergeSpans merge_spans(const SheetCells& sheet) {
+    MergeSpans spans;
+    for (const auto& range : sheet.merged) spans[cell_key(range.first)] = range.last.row - range.first.row + 1;
+    return spans;
+}
+
+std::uint32_t merge_span(const MergeSpans& spans, CellRef ref) {
+    const auto it = spans.find(cell_key(ref));
+    return it == spans.end() ? 1 : it->second;
+}
+
+// The cell text without white space at its ends, moved out of the cell when it has none there
+// (the usual case): the label and description cells are read once each, and the cells go once
+// their sheet's labels are read.
+std::string moved_text(sheet::CellValue* value) {
+    if (!value) return {};
+    if (value->kind == sheet::CellValueKind::Text || value->kind == sheet::CellValueKind::Error) {
+        const std::string_view trimmed = utf8::trim(value->text);
+        if (trimmed.size() == value->text.size()) return std::move(value->text);
+        return std::string(trimmed);
+    }
+    return std::string(utf8::trim(sheet::cell_text(*value)));
+}
+
+// Moving texts out of cells needs each label and description column of a sheet class to serve
+// one label alone, and never as an address or number column of that class.
+template <class Groups, class Numbers>
+constexpr bool texts_read_once(const Groups& groups, Numbers number_col) {
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        for (const std::uint32_t text : {groups[i].label_col, groups[i].desc_col}) {
+            for (std::size_t j = 0; j < groups.size(); ++j) {
+                if (number_col(groups[j]) == text) return false;
+                if (j != i && (groups[j].label_col == text || groups[j].desc_col == text)) return false;
+            }
+        }
+        if (groups[i].label_col == groups[i].desc_col) return false;
+    }
+    return true;
+}
+static_assert(texts_read_once(kIoColumnPairs, [](const auto& pair) { return pair.address_col; }));
+static_assert(texts_read_once(kVariableBlocks, [](const auto& block) { return block.number_col; }));
+
+using RowCells = std::span<sheet::Cell>;
+
+// The value in this column of one row's cells (a handful after filtering).
+sheet::CellValue* in_row(RowCells row, std::uint32_t col) {
+    for (auto& cell : row) {
+        if (cell.ref.col == col) return &cell.value;
+    }
+    return nullptr;
+}
+
+constexpr std::size_t kInputBit = rank_of("InputBit");
+constexpr std::size_t kOutputBit = rank_of("OutputBit");
+static_assert(kKindsByIdentifier[kInputBit + 1] == "InputByte" && kKindsByIdentifier[kInputBit + 2] == "InputWord");
+static_assert(kKindsByIdentifier[kOutputBit + 1] == "OutputByte" && kKindsByIdentifier[kOutputBit + 2] == "OutputWord");
+
+// Calls visit(row, cells of that row) for every row from first_row on that holds a value, in
+// order. Rows without values add nothing, and skipping them keeps the work proportional to the
+// cells a file holds, not to the row numbers it claims.
+template <class Visit>
+void for_each_row_with_values(SheetCells& sheet, std::uint32_t first_row, Visit visit) {
+    auto& cells = sheet.cells;
+    std::size_t begin = 0;
+    while (begin < cells.size()) {
+        std::size_t end = begin + 1;
+        while (end < cells.size() && cells[end].ref.row == cells[begin].ref.row) ++end;
+        if (cells[begin].ref.row >= first_row) visit(cells[begin].ref.row, RowCells(cells.data() + begin, end - begin));
+        begin = end;
+    }
+}
+
+void read_io_sheet(SheetCells& sheet, bool memory_sheet, CollectedLabels& labels) {
+    const MergeSpans spans = merge_spans(sheet);
+    const auto& input = kIoColumnPairs[0];
+    const auto& output = kIoColumnPairs[1];
+    for_each_row_with_values(sheet, 1, [&](std::uint32_t row, RowCells cells) {
+        const sheet::CellValue* column_e = in_row(cells, input.address_col);
+        const sheet::CellValue* column_l = in_row(cells, output.address_col);
+        const std::optional<std::uint32_t> addresses[2] = {
+            input_address(column_e, column_l, memory_sheet),
+            column_l ? sheet::cell_number(*column_l) : std::nullopt,
+        };
+        for (std::size_t p = 0; p < 2; ++p) {
+            const auto& pair = kIoColumnPairs[p];
+            const auto& address = addresses[p];
+            if (!address) continue;
+            const std::uint32_t span = spans.empty() ? 1 : merge_span(spans, CellRef{pair.label_col, row});
+            std::size_t kind = p == 0 ? kInputBit : kOutputBit;
+            std::uint32_t index = *address;
+            if (span > 8) {
+                kind += 2;  // ...Word
+                index = *address / 16;
+            } else if (span >= 2) {
+                kind += 1;  // ...Byte
+                index = *address / 8;
+            }
+            add_label(labels, kind, index, moved_text(in_row(cells, pair.label_col)),
+                      moved_text(in_row(cells, pair.desc_col)));
+        }
+    });
+}
+
+void read_variable_sheet(SheetCells& sheet, CollectedLabels& labels) {
+    for_each_row_with_values(sheet, kFirstVariableRow, [&](std::uint32_t, RowCells cells) {
+        for (const auto& block : kVariableBlocks) {
+            const sheet::CellValue* number_cell = in_row(cells, block.number_col);
+            if (!number_cell) continue;
+            const auto number = sheet::cell_number(*number_cell);
+            if (!number) continue;
+            add_label(labels, rank_of(kind_id(block.kind)), *number,
+                      moved_text(in_row(cells, block.label_col)), moved_text(in_row(cells, block.desc_col)));
+        }
+    });
+}
+
+// One sheet's labels as rows, in key order, with each row's key beside it.
+struct SheetRows {
+    std::vector<std::uint64_t> keys;
+    std::vector<Json> rows;
+};
+
+// One row per key in key order: for each key, the last non-empty label and description added.
+SheetRows folded_rows(CollectedLabels& labels) {
+    std::stable_sort(labels.begin(), labels.end(),
+                     [](const AddedLabel& a, const AddedLabel& b) { return a.key < b.key; });
+    SheetRows out;
+    for (std::size_t begin = 0; begin < labels.size();) {
+        std::size_t end = begin;
+        std::string label;
+        std::string desc;
+        for (; end < labels.size() && labels[end].key == labels[begin].key; ++end) {
+            if (!labels[end].label.empty()) label = std::move(labels[end].label);
+            if (!labels[end].desc.empty()) desc = std::move(labels[end].desc);
+        }
+        const std::uint64_t key = labels[begin].key;
+        out.keys.push_back(key);
+        const std::string_view kind = kKindsByIdentifier[key >> 32];
+        const auto index = static_cast<std::uint32_t>(key);
+        std::string original;
+        original.reserve(kind.size() + 12);
+        original.append(kind).append("[").append(std::to_string(index)).append("]");
+        out.rows.push_back(make_row(kind, index, std::move(label), std::move(desc), std::move(original)));
+        begin = end;
+    }
+    return out;
+}
+
+// The rows of all sheets in key order. A key that several sheets hold keeps the label and the
+// description of the last sheet that gives a non-empty one: the same rows as folding all labels
+// in workbook order at once.
+Json merged_rows(std::vector<SheetRows>& sheets) {
+    std::size_t count = 0;
+    for (const auto& sheet : sheets) count += sheet.rows.size();
+    Json rows = Json::array();
+    auto& out = rows.get_ref<Json::array_t&>();
+    out.reserve(count);
+    std::vector<std::size_t> next(sheets.size(), 0);
+    while (true) {
+        std::size_t first = sheets.size();
+        for (std::size_t s = 0; s < sheets.size(); ++s) {
+            if (next[s] < sheets[s].keys.size() &&
+                (first == sheets.size() || sheets[s].keys[next[s]] < sheets[first].keys[next[first]])) {
+                first = s;
+            }
+        }
+        if (first == sheets.size()) break;
+        const std::uint64_t key = sheets[first].keys[next[first]];
+        Json row = std::move(sheets[first].rows[next[first]++]);
+        for (std::size_t s = first + 1; s < sheets.size(); ++s) {
+            if (next[s] == sheets[s].keys.size() || sheets[s].keys[next[s]] != key) continue;
+            Json& later = sheets[s].rows[next[s]++];
+            for (const char* member : {"label", "desc"}) {
+                if (!later[member].get_ref<const std::string&>().empty()) row[member] = std::move(later[member]);
+            }
+        }
+        out.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// The columns each sheet class reads; other cells are only checked.
+struct ReadColumns {
+    sheet::ColumnFilter io;
+    sheet::ColumnFilter variable;
+    sheet::ColumnFilter none;
+
+    ReadColumns() {
+        for (const auto& pair : kIoColumnPairs) {
+            io.set(pair.address_col).set(pair.label_col).set(pair.desc_col);
+        }
+        for (const auto& block : kVariableBlocks) {
+            variable.set(block.number_col).set(block.label_col).set(block.desc_col);
+        }
+    }
+
+    const sheet::ColumnFilter* for_sheet(const package::SheetEntry& sheet) const {
+        switch (classify_sheet(sheet.name)) {
+            case SheetClass::Io: return &io;
+            case SheetClass::Variable: return &variable;
+            case SheetClass::Ignored: break;
+        }
+        return &none;
+    }
+};
+
+}  // namespace
+
+Result<Json> read_labels(const package::Package& package) {
+    const ReadColumns columns;
+    // Each sheet's labels are read and folded into rows on the thread that read it, as soon as it
+    // is read; the cells then go, as they would only add to the peak while the rest is read.
+    std::mutex rows_mutex;
+    std::vector<SheetRows> sheet_rows;
+    const auto fold_sheet = [&](std::size_t index, reader::LoadedSheet& sheet) {
+        CollectedLabels labels;
+        switch (classify_sheet(sheet.entry.name)) {
+            case SheetClass::Io:
+                read_io_sheet(sheet.cells, is_memory_sheet(sheet.entry.name), labels);
+                break;
+            case SheetClass::Variable: read_variable_sheet(sheet.cells, labels); break;
+            case SheetClass::Ignored: break;
+        }
+        sheet.cells = {};
+        SheetRows rows = folded_rows(labels);
+        const std::lock_guard lock(rows_mutex);
+        if (sheet_rows.size() <= index) sheet_rows.resize(index + 1);
+        sheet_rows[index] = std::move(rows);
+    };
+    auto sheets = reader::load_sheets(
+        package, [&columns](const package::SheetEntry& sheet) { return columns.for_sheet(sheet); }, fold_sheet);
+    if (!sheets) return sheets.error();
+    return merged_rows(sheet_rows);
+}
+
+Result<Json> read_workbook_bytes(std::span<const std::uint8_t> bytes, const package::PackageLimits& limits) {
+    auto package = package::load_package_bytes(bytes, limits);
+    if (!package) return package.error();
+    return read_labels(package.value());
+}
+
+Result<Json> read_workbook(const std::string& path) {
+    auto package = package::load_package_file(path);
+    if (!package) return package.error();
+    return read_labels(package.value());
+}
+
+}  // namespace kestrel::workbook

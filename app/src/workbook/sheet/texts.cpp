@@ -1,0 +1,60 @@
+#include "texts.h"
+
+#include "base/utf8.h"
+#include "workbook/detail/package/failures.h"
+#include "workbook/detail/package/xml_part.h"
+#include "workbook/detail/sheet/cell_value.h"
+
+namespace kestrel::workbook::sheet {
+
+namespace {
+
+// The character data of a text element (<t>), CDATA sections included.
+void append_element_text(const pugi::xml_node& element, std::string& out) {
+    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) out += child.value();
+    }
+}
+
+}  // namespace
+
+std::string_view element_text(const pugi::xml_node& element, std::string& storage) {
+    const pugi::xml_node first = element.first_child();
+    if (!first) return {};
+    if (!first.next_sibling() && (first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata)) {
+        return first.value();
+    }
+    storage.clear();
+    append_element_text(element, storage);
+    return storage;
+}
+
+std::string string_item_text(const pugi::xml_node& item) {
+    // A plain item is one <t>.
+    if (const pugi::xml_node only = item.first_child(); only && !only.next_sibling() && package::is_element(only, "t")) {
+        std::string storage;
+        return decode_escapes(element_text(only, storage));
+    }
+    std::string raw;
+    for (pugi::xml_node child = item.first_child(); child; child = child.next_sibling()) {
+        if (package::is_element(child, "t")) {
+            append_element_text(child, raw);
+        } else if (package::is_element(child, "r")) {
+            for (pugi::xml_node run_child = child.first_child(); run_child; run_child = run_child.next_sibling()) {
+                if (package::is_element(run_child, "t")) {
+                    append_element_text(run_child, raw);
+                }
+            }
+        }
+    }
+    return decode_escapes(raw);
+}
+
+kestrel::Status check_text(std::string_view part, const std::string& text) {
+    if (!utf8::is_valid(text)) {
+        return package::utf8_failure(part, "holds a character reference to no valid character");
+    }
+    return {};
+}
+
+}  // namespace kestrel::workbook::sheet

@@ -1,0 +1,334 @@
+#include "workbook/writer.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <exception>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <pugixml.hpp>
+
+#include "base/utf8.h"
+#include "json/writer.h"
+#include "templates/templates.h"
+#include "workbook/detail/package/failures.h"
+#include "workbook/detail/package/relationships.h"
+#include "workbook/detail/package/xml_part.h"
+#include "workbook/detail/package/zip_read.h"
+#include "workbook/detail/sheet/cell_value.h"
+#include "workbook/detail/sheet/references.h"
+#include "workbook/detail/sheet/shared_strings.h"
+#include "workbook/detail/writer/plan.h"
+#include "workbook/detail/writer/rows.h"
+#include "workbook/detail/writer/sheet_edit.h"
+#include "workbook/detail/writer/sheet_scan.h"
+#include "workbook/detail/writer/sheet_split.h"
+#include "workbook/detail/writer/styles_edit.h"
+#include "workbook/layout.h"
+
+namespace kestrel::workbook {
+
+namespace {
+
+using writer::CellWrite;
+using writer::ColumnNumbers;
+using writer::NumberWrite;
+
+constexpr std::string_view kRowHeight = "18";
+constexpr std::uint32_t kFirstDataRow = 3;
+
+// Everything that changes in the rows of one sheet, by row number.
+struct RowChanges {
+    std::vector<std::vector<NumberWrite>> numbers;
+    std::vector<std::vector<CellWrite>> texts;
+    std::vector<std::vector<std::uint32_t>> wrapped;  // description columns that wrap
+    // Styling: the style columns and, per column, the rows inside a merged range.
+    std::vector<std::uint32_t> style_columns;
+    std::vector<std::vector<bool>> covered;
+    bool styled = false;
+
+    explicit RowChanges(std::uint32_t highest)
+        : numbers(highest + 1), texts(highest + 1), wrapped(highest + 1) {}
+
+    void add(const std::vector<CellWrite>& writes) {
+        for (const CellWrite& write : writes) {
+            if (write.wrap) wrapped[write.row].push_back(write.column);
+            texts[write.row].push_back(write);
+        }
+    }
+};
+
+// Which rows reached a cell, and the first text too long for one.
+struct Placement {
+    std::unordered_set<const Json*> placed;
+    std::optional<Error> too_long;
+
+    void note(const std::vector<CellWrite>& writes) {
+        for (const CellWrite& write : writes) {
+            if (write.source == nullptr) continue;
+            placed.insert(write.source);
+            // UTF-8 never needs fewer bytes than UTF-16 code units, so short texts need no count.
+            if (too_long || write.text.size() <= sheet::kMaxCellTextUnits) continue;
+            std::size_t units = 0;
+            for (std::size_t pos = 0; pos < write.text.size();) {
+                units += utf8::next(write.text, pos) >= 0x10000 ? 2u : 1u;
+            }
+            if (units > sheet::kMaxCellTextUnits) too_long = too_long_text(*write.source, units);
+        }
+    }
+
+    static Error too_long_text(const Json& row, std::size_t units) {
+        std::string text = "The text of ";
+        append_json_string(text, text_member(row, "kind"));
+        const auto index = row.find("index");
+        text += "[" + (index != row.end() ? index->dump() : std::string()) + "] has " + std::to_string(units) +
+                " characters, more than the " + std::to_string(sheet::kMaxCellTextUnits) +
+                " that a spreadsheet cell holds";
+        return Error{std::move(text)};
+    }
+};
+
+void plan_styling(RowChanges& changes, pugi::xml_node worksheet, std::uint32_t highest,
+                  std::vector<std::uint32_t> columns) {
+    if (highest < kFirstDataRow) return;
+    std::vector<sheet::RangeRef> ranges;
+    for (const std::string& text : writer::merged_ranges(worksheet)) {
+        if (auto range = sheet::parse_range_ref(text)) ranges.push_back(*range);
+    }
+    for (std::uint32_t column : columns) changes.covered.push_back(writer::covered_rows(ranges, column, highest));
+    changes.style_columns = std::move(columns);
+    changes.styled = true;
+}
+
+void plan_pair(RowChanges& changes, pugi::xml_node worksheet, std::string_view prefix,
+               const ColumnNumbers& addresses, const workbook::IoColumnPair& pair,
+               const writer::LabelGroups& groups, Placement& placement) {
+    writer::PairPlan plan = writer::plan_pair_walk(addresses, pair.address_col, pair.direction, groups);
+    changes.add(plan.writes);
+    placement.note(plan.writes);
+    placement.placed.insert(plan.in_lines.begin(), plan.in_lines.end());
+    writer::apply_merge_changes(
+        worksheet, prefix,
+        writer::plan_merge_changes(writer::merged_ranges(worksheet), plan.records, pair.address_col));
+}
+
+RowChanges plan_io_sheet(writer::SplitSheet& sheet, writer::SheetScan& scan, bool memory_sheet,
+                         const writer::LabelGroups& groups, Placement& placement) {
+    RowChanges changes(scan.highest);
+    pugi::xml_node worksheet = sheet.skeleton.document_element();
+    ColumnNumbers& column_e = scan.numbers[0];
+    const ColumnNumbers& column_l = scan.numbers[1];
+    if (memory_sheet && scan.highest >= kFirstDataRow) {
+        for (const NumberWrite& repair : writer::plan_input_column_repair(column_e, column_l)) {
+            changes.numbers[repair.row].push_back(repair);
+            column_e[repair.row] = repair.value;
+        }
+    }
+    plan_pair(changes, worksheet, sheet.prefix, column_e, workbook::kIoColumnPairs[0], groups, placement);
+    plan_pair(changes, worksheet, sheet.prefix, column_l, workbook::kIoColumnPairs[1], groups, placement);
+    plan_styling(changes, worksheet, scan.highest,
+                 {writer::kIoStyleColumns.begin(), writer::kIoStyleColumns.end()});
+    return changes;
+}
+
+RowChanges plan_variable_sheet(writer::SplitSheet& sheet, writer::SheetScan& scan,
+                               const writer::LabelGroups& groups, Placement& placement) {
+    RowChanges changes(scan.highest);
+    if (scan.highest < kFirstDataRow) return changes;
+    std::array<ColumnNumbers, 6> by_block;
+    for (std::size_t i = 0; i < by_block.size(); ++i) by_block[i] = std::move(scan.numbers[i]);
+    const std::vector<CellWrite> writes = writer::plan_variable_blocks(by_block, groups);
+    changes.add(writes);
+    placement.note(writes);
+    plan_styling(changes, sheet.skeleton.document_element(), scan.highest,
+                 {writer::kVariableStyleColumns.begin(), writer::kVariableStyleColumns.end()});
+    return changes;
+}
+
+// Applies a row's changes and styles its label cells.
+void edit_row(writer::RowEdit& row, const RowChanges& changes, writer::StyleEdit& styles) {
+    const std::uint32_t n = row.number;
+    for (const NumberWrite& write : changes.numbers[n]) {
+        writer::set_cell_number(writer::cell_element(row, write.column), write.value);
+    }
+    for (const CellWrite& write : changes.texts[n]) {
+        writer::set_cell_text(writer::cell_element(row, write.column), write.text);
+    }
+    if (!changes.styled) return;
+    writer::set_row_height(row.row, kRowHeight);
+    const std::vector<std::uint32_t>& wrapped = changes.wrapped[n];
+    for (std::size_t i = 0; i < changes.style_columns.size(); ++i) {
+        const std::uint32_t column = changes.style_columns[i];
+        pugi::xml_node cell = writer::cell_element(row, column);
+        const bool wrap = std::find(wrapped.begin(), wrapped.end(), column) != wrapped.end();
+        writer::set_cell_style(cell, writer::label_cell_style(styles, writer::cell_style(cell), wrap,
+                                                              !changes.covered[i][n]));
+    }
+}
+
+// The sheet's rows with every change applied, rows 3 to the highest created where missing.
+Result<std::string> rewritten_rows(const writer::SplitSheet& sheet, const writer::SheetScan& scan,
+                                   const RowChanges& changes, writer::StyleEdit& styles,
+                                   std::string_view part, std::uint32_t& last_column_created) {
+    std::string out;
+    out.reserve(sheet.source.size() + sheet.source.size() / 4);
+    pugi::xml_document doc;
+    const std::uint32_t highest = scan.highest;
+    std::uint32_t next_created = kFirstDataRow;
+
+    auto finish = [&](writer::RowEdit& row) {
+        edit_row(row, changes, styles);
+        last_column_created = std::max(last_column_created, row.last_column_created);
+        package::append_xml_text(out, row.row);
+    };
+    auto create_until = [&](std::uint32_t last) {
+        for (; next_created <= last && next_created <= highest; ++next_created) {
+            doc.reset();
+            pugi::xml_node row = doc.append_child((sheet.prefix + "row").c_str());
+            row.append_attribute("r").set_value(next_created);
+            writer::RowEdit edit{row, sheet.prefix, next_created, {}, 0};
+            finish(edit);
+        }
+    };
+
+    for (std::size_t i = 0; i < sheet.pieces.size(); ++i) {
+        const std::uint32_t number = scan.row_numbers[i];
+        if (number == 0 || number < next_created || number > highest) {
+            if (number > highest) create_until(highest);
+            out.append(sheet.pieces[i]);
+            continue;
+        }
+        create_until(number - 1);
+        Result<pugi::xml_node> row = writer::parse_row(doc, sheet.pieces[i], part);
+        if (!row) return row.error();
+        Result<writer::RowEdit> edit = writer::open_row_edit(row.value(), number, sheet.prefix);
+        if (!edit) return edit.error();
+        finish(edit.value());
+        next_created = number + 1;
+    }
+    create_until(highest);
+    return out;
+}
+
+std::vector<std::uint32_t> variable_number_columns() {
+    std::vector<std::uint32_t> columns;
+    for (const workbook::VariableBlock& block : workbook::kVariableBlocks) {
+        columns.push_back(block.number_col);
+    }
+    return columns;
+}
+
+// One label sheet, read, filled and written back into the package.
+Status fill_sheet(package::Package& package, const package::SheetEntry& entry, bool io,
+                  const sheet::SharedStrings& strings, writer::StyleEdit& styles,
+                  const writer::LabelGroups& groups, Placement& placement) {
+    Result<std::string> bytes = package.read_part(entry.part);
+    if (!bytes) return bytes.error();
+    // A chart sheet with a label sheet's name holds no cells to fill.
+    if (bytes.value().find("sheetData") == std::string::npos) return {};
+    Result<writer::SplitSheet> split = writer::split_sheet(std::move(bytes).value(), entry.part);
+    if (!split) return split.error();
+    writer::SplitSheet& sheet = split.value();
+
+    // Addresses and numbers are read before anything is written to the sheet.
+    const std::vector<std::uint32_t> columns =
+        io ? std::vector<std::uint32_t>{workbook::kIoColumnPairs[0].address_col,
+                                        workbook::kIoColumnPairs[1].address_col}
+           : variable_number_columns();
+    Result<writer::SheetScan> scan = writer::scan_sheet(sheet, strings, entry.part, columns);
+    if (!scan) return scan.error();
+
+    const RowChanges changes =
+        io ? plan_io_sheet(sheet, scan.value(), workbook::is_memory_sheet(entry.name), groups, placement)
+           : plan_variable_sheet(sheet, scan.value(), groups, placement);
+    if (placement.too_long) return *placement.too_long;
+    std::uint32_t last_column_created = 0;
+    Result<std::string> rows =
+        rewritten_rows(sheet, scan.value(), changes, styles, entry.part, last_column_created);
+    if (!rows) return rows.error();
+    writer::widen_dimension(sheet.skeleton.document_element(), changes.styled ? scan.value().highest : 0,
+                            last_column_created);
+    return package.replace_part(entry.part, writer::join_sheet(sheet, rows.value()));
+}
+
+// The rows of the groups that no write used, by kind identifier.
+UnplacedCounts unplaced_rows(const writer::LabelGroups& groups, const Placement& placement) {
+    UnplacedCounts counts;
+    for (const auto& [kind, group] : groups.by_kind) {
+        std::uint64_t left = 0;
+        for (const auto& [index, row] : group) left += placement.placed.count(row) == 0 ? 1u : 0u;
+        if (left > 0) counts[kind] = left;
+    }
+    return counts;
+}
+
+Result<std::string> filled_package(const Json& rows, std::string_view format, UnplacedCounts* unplaced) {
+    const TemplateKind kind =
+        is_byte_format(format) ? TemplateKind::ByteNumbered : TemplateKind::WordNumbered;
+    Result<package::Package> loaded = package::load_package_bytes(template_workbook(kind));
+    if (!loaded) return loaded.error();
+    package::Package& package = loaded.value();
+
+    Result<writer::LabelGroups> checked = writer::check_rows(rows);
+    if (!checked) return checked.error();
+    const writer::LabelGroups& groups = checked.value();
+
+    Result<std::string> workbook_part = package::workbook_part(package);
+    if (!workbook_part) return workbook_part.error();
+    Result<std::vector<package::SheetEntry>> sheets =
+        package::list_sheets(package, workbook_part.value());
+    if (!sheets) return sheets.error();
+    Result<sheet::SharedStrings> strings =
+        sheet::load_shared_strings(package, workbook_part.value());
+    if (!strings) return strings.error();
+
+    Result<std::optional<std::string>> styles_part =
+        package::related_part(package, workbook_part.value(), "styles");
+    if (!styles_part) return styles_part.error();
+    if (!styles_part.value() || !package.has_part(*styles_part.value())) {
+        return package::xml_failure("the workbook has no styles part");
+    }
+    pugi::xml_document styles_doc;
+    if (Status parsed = package.parse_xml_part(*styles_part.value(), styles_doc); !parsed) {
+        return parsed.error();
+    }
+    Result<writer::StyleEdit> styles = writer::open_style_edit(styles_doc, *styles_part.value());
+    if (!styles) return styles.error();
+
+    Placement placement;
+    for (const package::SheetEntry& sheet : sheets.value()) {
+        const workbook::SheetClass sheet_class = workbook::classify_sheet(sheet.name);
+        if (sheet_class == workbook::SheetClass::Ignored || !package.has_part(sheet.part)) continue;
+        Status filled = fill_sheet(package, sheet, sheet_class == workbook::SheetClass::Io,
+                                   strings.value(), styles.value(), groups, placement);
+        if (!filled) return filled.error();
+    }
+    if (unplaced != nullptr) *unplaced = unplaced_rows(groups, placement);
+
+    writer::finish_style_edit(styles.value());
+    if (Status replaced = package.replace_part(*styles_part.value(), package::xml_bytes(styles_doc));
+        !replaced) {
+        return replaced.error();
+    }
+    return package.serialize();
+}
+
+}  // namespace
+
+Status write_workbook(OutFile& file, const Json& rows, std::string_view format, UnplacedCounts* unplaced) {
+    // Nothing reaches the file until the whole package stands, so a failed check leaves it empty.
+    try {
+        Result<std::string> bytes = filled_package(rows, format, unplaced);
+        if (!bytes) return bytes.error();
+        return write_all(file, bytes.value());
+    } catch (const std::exception& failure) {
+        // Only allocation failures can get here; they end the save like any other failure.
+        return Error{std::string("cannot write the workbook: ") + failure.what()};
+    }
+}
+
+}  // namespace kestrel::workbook

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""structure.layers must fail on an include that crosses the layers, and pass the same tree without
+it. Each case is a small tree of a few files with one include in question."""
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = pathlib.Path(sys.argv.pop(1) if len(sys.argv) > 1 else "scripts/check-layers.py").resolve()
+
+# (what, file, included, whether the check passes)
+CASES = [
+    ("the package uses nothing of the sheet", "app/src/workbook/package/zip_read.cpp",
+     "workbook/detail/sheet/references.h", False),
+    ("a package header uses nothing of the reader", "app/src/workbook/include/workbook/detail/package/zip_read.h",
+     "workbook/detail/reader/load_sheets.h", False),
+    ("the package uses nothing of the writer's public header", "app/src/workbook/package/xml_part.cpp",
+     "workbook/writer.h", False),
+    ("the sheet uses nothing of the reader", "app/src/workbook/sheet/row_reader.cpp",
+     "workbook/reader.h", False),
+    ("the sheet uses nothing of the layout", "app/src/workbook/sheet/cell_value.cpp",
+     "workbook/layout.h", False),
+    ("the reader uses nothing of the writer", "app/src/workbook/reader/reader.cpp",
+     "workbook/detail/writer/plan.h", False),
+    ("the writer uses nothing of the reader", "app/src/workbook/writer/writer.cpp",
+     "workbook/reader.h", False),
+    ("the package's tests use nothing of the sheet", "app/src/workbook/tests/package/package_test.cpp",
+     "workbook/detail/sheet/shared_strings.h", False),
+    ("no folder is reached by a relative path", "app/src/workbook/writer/sheet_split.cpp",
+     "../sheet/sheet_runs.h", False),
+    ("the label core uses nothing of the workbook", "app/src/labels/label_file.cpp",
+     "workbook/reader.h", False),
+    ("the sheet uses the package", "app/src/workbook/sheet/shared_strings.cpp",
+     "workbook/detail/package/relationships.h", True),
+    ("the reader uses the sheet, the package and the layout", "app/src/workbook/reader/reader.cpp",
+     "workbook/layout.h", True),
+    ("the writer uses the sheet", "app/src/workbook/writer/sheet_scan.cpp",
+     "workbook/detail/sheet/markup.h", True),
+    ("the writer's tests read back through the reader", "app/src/workbook/tests/writer/writer_test.cpp",
+     "workbook/reader.h", True),
+    ("the handlers use the workbook", "app/src/handlers/open_and_save.cpp", "workbook/writer.h", True),
+]
+
+
+def run(tree):
+    return subprocess.run([sys.executable, str(SCRIPT), str(tree)], capture_output=True, text=True)
+
+
+class Layers(unittest.TestCase):
+    def test_cases(self):
+        for what, file, included, passes in CASES:
+            with self.subTest(what), tempfile.TemporaryDirectory() as folder:
+                path = pathlib.Path(folder) / file
+                path.parent.mkdir(parents=True)
+                path.write_text(f'#include <string>\n#include "{included}"\n', encoding="utf-8")
+                done = run(folder)
+                self.assertEqual(done.returncode, 0 if passes else 1, done.stdout)
+                if not passes:
+                    self.assertIn(f"{file}:2:", done.stdout)
+
+    def test_a_tree_without_includes_passes(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder) / "app/src/workbook/package/zip_read.cpp"
+            path.parent.mkdir(parents=True)
+            path.write_text("int x;\n", encoding="utf-8")
+            self.assertEqual(run(folder).returncode, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
