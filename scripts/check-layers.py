@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Checks that every module includes only what the README's layout table allows it to use, and
-that the folders inside the workbook module use each other in one direction only.
+"""Checks that every module includes only what the README's layout table allows it to use, that
+the folders inside the workbook module use each other in one direction only, and that the
+system's own headers (POSIX, Windows) are included only by platform files.
 
 The build enforces the same through each target's include folders; this check names the
 offending line when someone links one module to another that it must not use."""
@@ -102,6 +103,27 @@ for path in sorted((root / WORKBOOK).rglob("*")):
         used = workbook_include_layer(match.group(1))
         if used is not None and used not in allowed:
             failures.append(f"{where}: the workbook's {layer} may not use its {used}: {line.strip()}")
+
+# What touches the system lives in platform files: a file under a linux/ or windows/ folder.
+# The folders below are built for Linux alone, every file of them: they may use POSIX as well.
+SYSTEM_HEADER = re.compile(
+    r'^\s*#\s*include\s*<((unistd|fcntl|signal|pthread|spawn|dlfcn|dirent|poll|termios|glib-unix|sys/[\w/]+)\.h'
+    r'|(windows|winbase|winuser|windowsx|winnt|shellapi|shlobj|shobjidl|shlwapi|objbase|combaseapi|commctrl'
+    r'|knownfolders|bcrypt|io|direct|process|dwmapi|wrl|wrl/[\w/]+|WebView2|WebView2EnvironmentOptions)\.h)>',
+    re.IGNORECASE)
+LINUX_ONLY = ("bench/", "fuzz/", "launcher/", "app/src/app/", "shared/desktop-window/tests/",
+              "tests/support/src/window_close.cpp")
+SOURCE_FOLDERS = [folder for folder, _ in MODULES] + ["app/src/convert", "app/src/app", "bench", "fuzz"]
+for folder in SOURCE_FOLDERS:
+    for path in sorted((root / folder).rglob("*")):
+        if path.suffix not in {".h", ".hpp", ".cpp", ".cc"}:
+            continue
+        rel = path.relative_to(root).as_posix()
+        if {"linux", "windows"} & set(rel.split("/")[:-1]) or rel.startswith(LINUX_ONLY):
+            continue
+        for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+            if SYSTEM_HEADER.match(line):
+                failures.append(f"{rel}:{number}: a system header outside the platform files (linux/, windows/): {line.strip()}")
 
 for failure in failures:
     print(failure)

@@ -43,6 +43,25 @@ CASES = [
 ]
 
 
+# (what, file, include line, whether the check passes): the system's headers stay in platform files.
+SYSTEM_CASES = [
+    ("the label core includes no POSIX header", "app/src/labels/label_file.cpp", "#include <unistd.h>", False),
+    ("the workbook includes no POSIX header", "app/src/workbook/package/zip_read.cpp", "#include <sys/stat.h>", False),
+    ("the workbook's tests include no POSIX header", "app/src/workbook/tests/reader/failures_test.cpp",
+     "#include <fcntl.h>", False),
+    ("base includes no Windows header", "shared/base/src/utf8.cpp", "#include <windows.h>", False),
+    ("the converter includes no Windows header outside its platform file", "app/src/convert/main.cpp",
+     "#include <shellapi.h>", False),
+    ("the safe save includes no Windows header outside its platform file",
+     "shared/generator-window/src/safe_save_texts.cpp", "#  include <Windows.h>", False),
+    ("a Linux platform file uses POSIX", "shared/base/src/linux/file_read.cpp", "#include <sys/stat.h>", True),
+    ("a Windows platform file uses Windows", "app/src/convert/windows/console.cpp", "#include <windows.h>", True),
+    ("a Windows test file uses Windows", "app/src/labels/tests/windows/label_file_test.cpp", "#include <windows.h>", True),
+    ("the C++ library is no system header", "app/src/workbook/sheet/markup.cpp", "#include <cstring>", True),
+    ("the benchmarks are Linux's", "bench/side_by_side.h", "#include <spawn.h>", True),
+]
+
+
 def run(tree):
     return subprocess.run([sys.executable, str(SCRIPT), str(tree)], capture_output=True, text=True)
 
@@ -58,6 +77,17 @@ class Layers(unittest.TestCase):
                 self.assertEqual(done.returncode, 0 if passes else 1, done.stdout)
                 if not passes:
                     self.assertIn(f"{file}:2:", done.stdout)
+
+    def test_system_headers(self):
+        for what, file, line, passes in SYSTEM_CASES:
+            with self.subTest(what), tempfile.TemporaryDirectory() as folder:
+                path = pathlib.Path(folder) / file
+                path.parent.mkdir(parents=True)
+                path.write_text(f"#include <string>\n{line}\n", encoding="utf-8")
+                done = run(folder)
+                self.assertEqual(done.returncode, 0 if passes else 1, done.stdout)
+                if not passes:
+                    self.assertIn(f"{file}:2: a system header", done.stdout)
 
     def test_a_tree_without_includes_passes(self):
         with tempfile.TemporaryDirectory() as folder:

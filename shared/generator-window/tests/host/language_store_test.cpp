@@ -1,7 +1,6 @@
 #include "generator-window/language_store.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>

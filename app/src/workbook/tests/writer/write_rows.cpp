@@ -2,15 +2,14 @@
 //   kestrel_write_rows ROWS.json FORMAT OUT.xlsx
 // On failure it prints the error text, removes OUT and exits with 1.
 
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "test-support/out_file.h"
 #include "workbook/writer.h"
 
 int main(int argc, char** argv) {
@@ -26,17 +25,16 @@ int main(int argc, char** argv) {
         std::cerr << "not JSON: " << argv[1] << "\n";
         return 2;
     }
-    int fd = ::open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) {
-        std::perror(argv[3]);
+    kestrel::OutFile file = kestrel::testing::open_for_writing(argv[3]);
+    if (file.handle == -1) {
+        std::cerr << "cannot write " << argv[3] << "\n";
         return 2;
     }
-    kestrel::OutFile file{fd};
     kestrel::Status written = kestrel::workbook::write_workbook(file, rows, argv[2]);
-    ::close(fd);
+    kestrel::testing::close_file(file);
     if (!written) {
         std::cout << written.error().text << "\n";
-        ::unlink(argv[3]);
+        std::remove(argv[3]);
         return 1;
     }
     return 0;
