@@ -2,7 +2,10 @@
 both figures, their ratio and the peak memory of one run of each.
 
   compare.py --bench BENCH --convert KESTREL_CONVERT --template WORD_TEMPLATE --openpyxl SCRIPT
-             --work DIR [--repeat N]
+             --work DIR [--repeat N] [--windows-build DIR]
+
+With --windows-build (the folder scripts/build-windows fills), the Windows converter runs the
+same whole-process conversions under Wine, for information: Wine is not Windows.
 
 Both kinds of figure come from the same run: the library calls inside one process (the
 benchmark), and whole programs against each other (kestrel-convert with the save request on its
@@ -14,6 +17,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -31,13 +35,18 @@ def wall_seconds(command, repeat, stdin_path=None):
     best = None
     for _ in range(repeat):
         stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
-        start = time.perf_counter()
-        done = subprocess.run(command, stdin=stdin, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        took = time.perf_counter() - start
+        # Standard error through a file: Wine's services, when a run starts them, keep the
+        # handles they inherit open after the program has ended.
+        with tempfile.TemporaryFile() as errors:
+            start = time.perf_counter()
+            done = subprocess.run(command, stdin=stdin, stdout=subprocess.DEVNULL, stderr=errors)
+            took = time.perf_counter() - start
+            errors.seek(0)
+            error_text = errors.read().decode(errors="replace")
         if stdin_path:
             stdin.close()
         if done.returncode != 0:
-            sys.exit(f"failed: {' '.join(command)}\n{done.stderr.decode(errors='replace')}")
+            sys.exit(f"failed: {' '.join(command)}\n{error_text}")
         best = took if best is None else min(best, took)
     return best
 
@@ -50,6 +59,7 @@ def main():
     parser.add_argument("--openpyxl", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--windows-build")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
 
@@ -108,6 +118,40 @@ def main():
     print(f"{'open, whole process (s)':34}{our_open_s:12.4f}{py_open_s:12.3f}{py_open_s / our_open_s:8.0f}x")
     print(f"{'written workbook (bytes)':34}{our_size:12d}")
     print("Aims: save >= 100x, open >= 150x, process against process.")
+
+    if args.windows_build:
+        windows_figures(args, request, full, process_repeat, our_save_s, our_open_s)
+
+
+def windows_figures(args, request, full, repeat, linux_save_s, linux_open_s):
+    """The same whole processes with the Windows converter under Wine, one wineserver kept up."""
+    exe = os.path.join(args.windows_build, "bin", "kestrel-convert.exe")
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    wine_run = os.path.join(root, "scripts", "windows", "wine-run")
+    prefix = os.path.join(args.windows_build, "wine-prefix")
+    print()
+    if not os.path.exists(exe):
+        print(f"Windows converter: {exe} is not built (bash scripts/build-windows builds it)")
+        return
+    server = subprocess.Popen(["/usr/lib/wine/wineserver64", "-p"], env={**os.environ, "WINEPREFIX": prefix},
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        def win(path):
+            return "Z:" + os.path.abspath(path).replace("/", "\\")
+        start = [wine_run, prefix, "cmd", "/c", "exit"]
+        wall_seconds(start, 1)
+        save_s = wall_seconds([wine_run, prefix, exe, "save", win(os.path.join(args.work, "wine-out.xlsx"))],
+                              repeat, request)
+        open_s = wall_seconds([wine_run, prefix, exe, "open", win(full)], repeat)
+        nothing_s = wall_seconds(start, repeat)
+    finally:
+        subprocess.run(["/usr/lib/wine/wineserver64", "-k"], env={**os.environ, "WINEPREFIX": prefix})
+        server.wait()
+    print("The Windows converter under Wine (for information: Wine is not Windows), whole processes")
+    print(f"{'':34}{'Linux':>12}{'Wine':>12}{'ratio':>9}")
+    print(f"{'save, whole process (s)':34}{linux_save_s:12.4f}{save_s:12.4f}{save_s / linux_save_s:8.1f}x")
+    print(f"{'open, whole process (s)':34}{linux_open_s:12.4f}{open_s:12.4f}{open_s / linux_open_s:8.1f}x")
+    print(f"{'a Wine process doing nothing (s)':34}{'':12}{nothing_s:12.4f}")
 
 
 if __name__ == "__main__":
