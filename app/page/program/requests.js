@@ -3,10 +3,11 @@
 // One file of the program script: app/src/app/CMakeLists.txt joins the files in its order into
 // one script, which shares one scope with the common script.
 // Uses from the common script: $, tr, fill, formatNumber, request, showStatus, locked.
-// Uses from table.js: current, currentKey, directions, modeSelect, rowsBody, table, text,
-// changed, unreachable, showUnsaved, render.
+// Uses from table.js: sheets, current (which it switches when a file of the other direction
+// opens), currentKey, directions, modeSelect, rowsBody, table, text, changed, unreachable,
+// showUnsaved, render.
 // Defines: discardDialog, answerDiscard, confirmDiscard, settleDiscard, openFile, saveFile,
-// unplacedNote.
+// showReady, directionOf, unplacedNote.
 
 const discardDialog = $("discard");
 
@@ -48,8 +49,19 @@ async function openFile(files) {
   const active = document.activeElement;
   if (active && rowsBody.contains(active)) active.blur();
   if (changed(current) && !(await confirmDiscard())) return;
-  const data = await request({ op: "open", ext: direction.openExt, title: tr(direction.open) }, files);
+  const data = await request({ op: "open", ext: direction.openExt, title: tr(direction.open) }, files, { ready: showReady });
   if (!data) return;
+  // A file of the other direction's kind typed into the chooser opens in that direction, as one
+  // given on the command line does; its table is asked about first when it has unsaved changes.
+  const kind = directionOf(text(data.path));
+  if (kind && sheets[kind] !== current) {
+    if (changed(sheets[kind]) && !(await confirmDiscard())) {
+      showReady();
+      return;
+    }
+    modeSelect.value = kind;
+    current = sheets[kind];
+  }
   const rows = Array.isArray(data.rows) ? data.rows : [];
   current.rows = rows.filter(row => row && typeof row === "object").map(row => ({ ...row, selected: true }));
   current.path = text(data.path);
@@ -78,11 +90,26 @@ async function saveFile() {
     name: direction.name(current),
     format: current.format,
     rows,
+  }, undefined, {
+    ready: showReady,
+    // The table stays as it is; the user picks another place at once.
+    action: { label: "saveElsewhere", run: () => saveFile() },
+    onFailure: () => $("statusAction").focus(),
   });
   if (!data) return;
   sheet.kept = kept;
   showUnsaved();
   showStatus("saved", text(data.path), { after: () => unplacedNote(data) });
+}
+
+// The status of a table at rest: ready, with the file it came from.
+function showReady() {
+  showStatus("ready", current.path);
+}
+
+// The direction whose files a path names by its extension, if any.
+function directionOf(path) {
+  return Object.keys(directions).find(key => directions[key].accepts.test(path));
 }
 
 // A template without a row for some labels still saves the others; the reply says how many were

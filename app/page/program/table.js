@@ -4,12 +4,12 @@
 //
 // One file of the program script: app/src/app/CMakeLists.txt joins the files in its order into
 // one script, which shares one scope with the common script.
-// Uses from the common script: $, tr, showStatus, picker, locked, count, countShown (the last
-// two it sets for the footer).
+// Uses from the common script: $, tr, showStatus, stateMessage, picker, locked, count, countShown
+// (the last two it sets for the footer).
 // Uses from layout.js: windowedBody; from status.js: countNames, marksOf, markRow, showTally,
 // remark; from find.js: find, filtering, displayed.
 // Defines: sheet, sheets, current, historyLimit, directions, modeSelect, formatSelect, rowsBody,
-// currentKey, updateTools, remember, unreachable, plainTitle, changed, showUnsaved, text,
+// currentKey, updateTools, remember, unreachable, plainTitle, changed, showUnsaved, fileName, text,
 // fieldName, rowPrototype, rowOf, beforeOf, tableRow, table, showSort, render, rowOfEvent,
 // selectAll, flashed, undo, showUndone, compareNumbers, compareTexts, sortBy, sortButtons,
 // columns, fixedWidths, fitColumns.
@@ -75,9 +75,18 @@ function changed(sheet) {
 }
 
 // The host shows the page's title as the window's and asks before closing while it starts with *.
+// The open file's name leads, as in other desktop programs' windows.
 function showUnsaved() {
-  const title = changed(sheets.xlsx) || changed(sheets.jsn) ? "*" + plainTitle : plainTitle;
+  const name = fileName(current.path);
+  const plain = name ? name + " — " + plainTitle : plainTitle;
+  const title = changed(sheets.xlsx) || changed(sheets.jsn) ? "*" + plain : plain;
   if (document.title !== title) document.title = title;
+  // "Saved" no longer holds once the table has changed since.
+  if (stateMessage.key === "saved" && changed(current)) showStatus("ready", current.path);
+}
+
+function fileName(path) {
+  return path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
 }
 
 function text(value) {
