@@ -142,6 +142,8 @@ function showStatus(key, detail = "", notes = {}) {
   const parts = [tr(key), notes.before ? notes.before() : "", shown, notes.after ? notes.after() : ""];
   const status = $("status");
   status.textContent = parts.filter(part => part !== "").join(" · ");
+  // A narrow window may cut the line short; the whole stays at hand.
+  status.title = status.textContent;
   status.classList.toggle("error", key === "failed" || key === "empty");
   showAction(notes.action);
   showCount();
