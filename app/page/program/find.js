@@ -4,7 +4,7 @@
 // one script, which shares one scope with the common script.
 // Uses from the common script: $, tr.
 // Uses from table.js: current, table, text, render.
-// Defines: find, filtering, haystacks, haystack, displayed.
+// Defines: find, filtering, haystacks, haystack, displayed, keptInView, keepInView.
 
 const find = $("find");
 
@@ -37,10 +37,18 @@ function displayed() {
     if (!kinds.has(kind)) kinds.set(kind, tr(kind).toLowerCase().includes(needle));
     return kinds.get(kind);
   };
-  return current.rows.filter(row => kindMatches(row.kind) || haystack(row).includes(needle));
+  return current.rows.filter(row => keptInView.has(row) || kindMatches(row.kind) || haystack(row).includes(needle));
+}
+
+// Rows that stay shown under the present search whether or not they match it (rows just renamed by
+// standardisation), until the search is edited.
+let keptInView = new Set();
+function keepInView(rows) {
+  keptInView = new Set(rows);
 }
 
 find.addEventListener("input", () => {
+  keptInView = new Set();
   table.scroller.scrollTop = 0;
   render();
 });
@@ -48,5 +56,6 @@ find.addEventListener("keydown", event => {
   if (event.key !== "Escape" || !filtering()) return;
   event.preventDefault();
   find.value = "";
+  keptInView = new Set();
   render();
 });

@@ -167,7 +167,9 @@ function focusItem(list, item, last) {
 }
 
 document.addEventListener("keydown", event => {
-  if (event.key !== "Tab" || event.ctrlKey || event.altKey || event.metaKey) return;
+  // WebKitGTK names Shift+Tab by its X key, ISO_Left_Tab, not "Tab"; the key's code is Tab in
+  // every engine.
+  if ((event.key !== "Tab" && event.code !== "Tab") || event.ctrlKey || event.altKey || event.metaKey) return;
   const modal = discardDialog.open ? discardDialog : preview.open ? preview : null;
   // The question has no list: its own two buttons only.
   const list = modal === preview ? changes : table;

@@ -2,10 +2,13 @@
 //
 // One file of the program script: app/src/app/CMakeLists.txt joins the files in its order into
 // one script, which shares one scope with the common script.
-// Uses from the common script: $, tr, showStatus.
-// Uses from layout.js: windowedBody; from table.js: current, table, text, remember, render.
+// Uses from the common script: $, tr, fill, formatNumber, showStatus, picker.
+// Uses from layout.js: windowedBody; from table.js: current, table, text, remember, render; from
+// find.js: keepInView.
 // Defines: preview, prefix, short, abbreviated, asciiOnly, upper, oppositePrefix, normalized,
-// proposals, proposalRow, changes, standardize, applyProposals.
+// proposals, proposalMarks, finalName, markProposals, prefixOf, proposalTips, showProposalMarks,
+// showProposalCounts, proposalOfRow, proposalRow, changes, standardize, untickMarked,
+// applyProposals.
 
 const preview = $("preview");
 
@@ -84,6 +87,66 @@ function normalized(row, limit) {
 
 let proposals = [];
 
+// A proposal is marked when applying it would hurt: the name keeps nothing but its kind's prefix
+// ("예비" becomes "x"), or it equals the name of another ticked row, as the table would stand
+// with the ticked proposals applied. The marks are worked out again whenever a tick or a name
+// changes.
+let proposalMarks = { marked: 0, ticked: 0, uses: new Map() };
+
+function finalName(row, proposalOf) {
+  const proposal = proposalOf.get(row);
+  return proposal && proposal.on ? proposal.name : text(row.label);
+}
+
+function markProposals() {
+  const proposalOf = new Map(proposals.map(proposal => [proposal.row, proposal]));
+  const uses = new Map();
+  for (const row of current.rows) {
+    if (row.selected !== true) continue;
+    const name = finalName(row, proposalOf);
+    if (name !== "") uses.set(name, (uses.get(name) || 0) + 1);
+  }
+  let marked = 0;
+  let ticked = 0;
+  for (const proposal of proposals) {
+    proposal.bare = proposal.name !== "" && proposal.name === prefixOf(proposal.row);
+    proposal.clash = proposal.on && uses.get(proposal.name) > 1;
+    if (proposal.on) ticked++;
+    if (proposal.on && (proposal.bare || proposal.clash)) marked++;
+  }
+  proposalMarks = { marked, ticked, uses };
+  for (const element of changes.elements) showProposalMarks(element, proposalOfRow.get(element));
+  showProposalCounts();
+}
+
+function prefixOf(row) {
+  return Object.hasOwn(prefix, row.kind) ? prefix[row.kind] : "";
+}
+
+function proposalTips(proposal) {
+  if (!proposal.on) return [];
+  const tips = [];
+  if (proposal.bare) tips.push(tr("bareTip"));
+  if (proposal.clash) tips.push(tr("clashTip"));
+  return tips;
+}
+
+function showProposalMarks(element, proposal) {
+  const tips = proposalTips(proposal);
+  const cell = element.cells[2];
+  cell.classList.toggle("marked", tips.length > 0);
+  cell.firstChild.title = tips.join("\n");
+}
+
+function showProposalCounts() {
+  $("proposalCount").textContent = fill(tr("proposalCount"), formatNumber(proposals.length), formatNumber(proposalMarks.ticked));
+  const untick = $("untickMarked");
+  untick.hidden = proposalMarks.marked === 0;
+  untick.textContent = fill(tr("untickMarked"), formatNumber(proposalMarks.marked));
+}
+
+const proposalOfRow = new WeakMap();
+
 function proposalRow(proposal) {
   const element = document.createElement("tr");
   const include = document.createElement("input");
@@ -93,6 +156,14 @@ function proposalRow(proposal) {
   include.setAttribute("aria-label", text(proposal.row.original));
   include.addEventListener("change", () => {
     proposal.on = include.checked;
+    markProposals();
+  });
+  // Enter on a tick applies, as the dialog's default button does.
+  include.addEventListener("keydown", event => {
+    if (event.key !== "Enter") return;
+    event.preventDefault();
+    // A held Enter, such as the one that opened the dialog, applies nothing.
+    if (!event.repeat) applyProposals();
   });
   const name = document.createElement("input");
   name.value = proposal.name;
@@ -103,17 +174,22 @@ function proposalRow(proposal) {
   name.setAttribute("aria-label", tr("proposed"));
   name.addEventListener("input", () => {
     proposal.name = name.value;
+    markProposals();
   });
-  const cells = [include, text(proposal.row.label), name].map(content => {
+  const where = text(tr(proposal.row.kind)) + " " + text(proposal.row.index);
+  const cells = [include, text(proposal.row.label), name, where].map(content => {
     const cell = document.createElement("td");
     cell.append(content);
     return cell;
   });
+  cells[3].className = "where";
   element.append(...cells);
+  proposalOfRow.set(element, proposal);
+  showProposalMarks(element, proposal);
   return element;
 }
 
-const changes = windowedBody($("changes"), preview.querySelector(".scroll"), 3, proposalRow);
+const changes = windowedBody($("changes"), preview.querySelector(".scroll"), 4, proposalRow);
 
 function standardize() {
   const limit = parseInt(current.format, 10);
@@ -121,12 +197,13 @@ function standardize() {
   for (const row of table.items) {
     if (!row.selected) continue;
     const name = normalized(row, limit);
-    if (name !== text(row.label)) proposals.push({ row, name, on: true });
+    if (name !== text(row.label)) proposals.push({ row, name, on: true, bare: false, clash: false });
   }
   if (!proposals.length) {
     showStatus("noChanges");
     return;
   }
+  markProposals();
   // The list is filled before the dialog opens, so the dialog's first focus has a proposal to go
   // to; once open, the list is laid out again from its top, wherever it was left last time.
   changes.show(proposals);
@@ -135,6 +212,14 @@ function standardize() {
   changes.show(proposals);
   const first = changes.elements[0];
   if (first) first.querySelector("input").focus({ preventScroll: true });
+}
+
+function untickMarked() {
+  for (const proposal of proposals) {
+    if (proposal.on && (proposal.bare || proposal.clash)) proposal.on = false;
+  }
+  for (const element of changes.elements) element.cells[0].firstChild.checked = proposalOfRow.get(element).on;
+  markProposals();
 }
 
 function applyProposals() {
@@ -146,9 +231,23 @@ function applyProposals() {
   }
   remember(edits);
   preview.close();
+  // Renamed rows stay in view while a search is on, though their new names may not match it.
+  keepInView(edits.map(([row]) => row));
   render();
 }
 
 $("standard").addEventListener("click", () => standardize());
 $("apply").addEventListener("click", () => applyProposals());
 $("cancel").addEventListener("click", () => preview.close());
+$("untickMarked").addEventListener("click", () => untickMarked());
+
+// The dialog's counts and marks follow a language change.
+picker.addEventListener("change", () => {
+  if (!preview.open) return;
+  for (const element of changes.elements) {
+    const proposal = proposalOfRow.get(element);
+    element.cells[3].textContent = text(tr(proposal.row.kind)) + " " + text(proposal.row.index);
+    showProposalMarks(element, proposal);
+  }
+  showProposalCounts();
+});

@@ -44,6 +44,11 @@ Object.assign(terms, {
   unplacedKinds: ["{0} ({1})", "{0} ({1})", "{0}({1})", "{0} ({1})"],
   listSeparator: [", ", ", ", "、", ", "],
   reusedTip: ["포함된 다른 행에도 같은 이름이 있습니다.", "Another ticked row has the same name.", "另一已包含的行使用同一名称。", "Một hàng đã chọn khác có cùng tên."],
+  where: ["종류 · 주소", "Type · address", "类型 · 地址", "Loại · địa chỉ"],
+  proposalCount: ["제안 {0}개 · 포함 {1}개", "{0} proposals · {1} ticked", "{0} 个建议 · 已包含 {1} 个", "{0} đề xuất · đã chọn {1}"],
+  untickMarked: ["표시된 {0}개 해제", "Untick {0} marked", "取消包含 {0} 个标记项", "Bỏ chọn {0} mục được đánh dấu"],
+  bareTip: ["종류의 접두어만 남아 이름의 뜻이 사라집니다.", "Only the kind's prefix is left: the name loses its meaning.", "只剩类型前缀,名称失去含义。", "Chỉ còn tiền tố của loại: tên mất ý nghĩa."],
+  clashTip: ["포함된 다른 행이나 제안과 이름이 같습니다.", "The same name as another ticked row or proposal.", "与另一已包含的行或建议同名。", "Trùng tên với một hàng đã chọn hoặc đề xuất khác."],
 }, {
   InputBit: ["입력 비트", "Input bit", "输入位", "Bit đầu vào"],
   InputByte: ["입력 바이트", "Input byte", "输入字节", "Byte đầu vào"],
