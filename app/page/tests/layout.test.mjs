@@ -301,6 +301,25 @@ describe("layout", () => {
     await page.close();
   });
 
+  test("the offer after a failed save stays one whole button beside the error, in a small window too", async () => {
+    for (const [lang, size] of [["vi", minimumSize], ["ko", minimumSize], ["vi", defaultSize]]) {
+      const page = await openPage(browser, { lang, size });
+      await openRows(page, sample, "/home/user/cell 4/io-map.xlsx");
+      await page.click("#save");
+      await answer(page, { error: 'Read-only file system (os error 30) at path "/media/usb/out/.tmpigWKW3"', path: "/media/usb/out/Labels.jsn" });
+      const seen = await page.evaluate(() => {
+        const button = document.getElementById("statusAction");
+        const box = button.getBoundingClientRect();
+        const footer = document.querySelector("footer");
+        return { height: box.height, inside: box.left >= 0 && box.right <= innerWidth, cut: button.scrollWidth > button.clientWidth + 1, overflow: footer.scrollWidth - footer.clientWidth };
+      });
+      assert.ok(seen.height < 30, `${lang} ${size.width}: one line (${seen.height} px)`);
+      assert.deepEqual([seen.inside, seen.cut, seen.overflow], [true, false, 0], `${lang} ${size.width}`);
+      await page.screenshot({ path: path.join(shots, `save-failed-${lang}-${size.width}x${size.height}.png`) });
+      await page.close();
+    }
+  });
+
   test("a long path never widens the footer: cut to one line at rest in a small window, in full in a wide one or in an error", async () => {
     const long = "/home/user/" + "very_long_folder_name_without_spaces".repeat(8) + "/Labels.jsn";
     const footer = page => page.evaluate(() => {
