@@ -1,6 +1,8 @@
 // Build tool: turns one file into a C++ source that returns its bytes as a string_view, so the
-// page pieces and the icon live inside the executable and nothing is read at run time.
-//   kestrel-embed OUT.cpp FUNCTION IN
+// page pieces and the icon live inside the executable and nothing is read at run time. Several
+// files are joined one after the other, byte for byte, into one text (a page script kept in
+// files by concern).
+//   kestrel-embed OUT.cpp FUNCTION IN...
 // FUNCTION may be qualified (kestrel::page::theme); the namespaces are opened around it.
 #include <cstdio>
 #include <fstream>
@@ -26,22 +28,28 @@ std::vector<std::string> split_qualified(const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: kestrel-embed OUT.cpp FUNCTION IN\n";
+    if (argc < 4) {
+        std::cerr << "usage: kestrel-embed OUT.cpp FUNCTION IN...\n";
         return 2;
     }
-    std::ifstream in(argv[3], std::ios::binary);
-    if (!in) {
-        std::cerr << "Error: cannot read " << argv[3] << "\n";
-        return 1;
+    std::string bytes;
+    std::string sources;
+    for (int at = 3; at < argc; ++at) {
+        std::ifstream in(argv[at], std::ios::binary);
+        if (!in) {
+            std::cerr << "Error: cannot read " << argv[at] << "\n";
+            return 1;
+        }
+        bytes.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        sources += (at == 3 ? "" : ", ");
+        sources += argv[at];
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<std::string> parts = split_qualified(argv[2]);
     std::string function = parts.back();
     parts.pop_back();
 
     std::ostringstream out;
-    out << "// Generated from " << argv[3] << "; do not edit.\n"
+    out << "// Generated from " << sources << "; do not edit.\n"
         << "#include <string_view>\n\n";
     for (const auto& ns : parts) out << "namespace " << ns << " {\n";
     // One trailing zero keeps the array non-empty for an empty file; it is not part of the view.

@@ -112,8 +112,12 @@ export async function editFirstLabel(page, count) {
   }, count);
 }
 
-// Opens rows through the open button, as if the host had read a file at path.
-export async function openRows(page, rows, path = "/home/user/Labels.jsn") {
+// Opens rows through the open button, as if the host had read a file at path (by default a file
+// of the kind the direction opens).
+export async function openRows(page, rows, path) {
+  if (path === undefined) {
+    path = (await page.evaluate(() => document.getElementById("mode").value)) === "jsn" ? "/home/user/Labels.jsn" : "/home/user/io-map.xlsx";
+  }
   await page.click("#open");
   await answer(page, { data: { rows, path } });
 }

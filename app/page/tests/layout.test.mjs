@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { checkPreview, defaultSize, fullTemplate, launch, minimumSize, openPage, openRows, outDir, previewGeometry, row } from "./harness.mjs";
+import { answer, checkPreview, defaultSize, fullTemplate, launch, minimumSize, openPage, openRows, outDir, previewGeometry, row } from "./harness.mjs";
 
 let browser;
 before(async () => {
@@ -70,7 +70,9 @@ describe("screenshots of find, marks and the dialog", () => {
     const scope = dialog.open ? dialog : document;
     const controls = [...scope.querySelectorAll("header > *, .tools > *, #status, #count, #tally > span, th button")]
       .filter(element => visible(element) && (dialog.open || !dialog.contains(element)));
-    const clipped = controls.filter(element => element.scrollWidth > element.clientWidth + 1 || box(element).right > innerWidth + 0.5 || box(element).left < -0.5)
+    // A status at rest may be cut short in a small window when its tooltip holds the whole line.
+    const cutOnPurpose = element => element.id === "status" && !element.classList.contains("error") && element.title === element.textContent;
+    const clipped = controls.filter(element => (element.scrollWidth > element.clientWidth + 1 && !cutOnPurpose(element)) || box(element).right > innerWidth + 0.5 || box(element).left < -0.5)
       .map(element => element.id || element.textContent);
     const crossing = [];
     for (let a = 0; a < controls.length; a++) {
@@ -123,33 +125,47 @@ describe("screenshots of find, marks and the dialog", () => {
 });
 
 describe("layout", () => {
-  test("at the minimum size the bars wrap instead of clipping; the picker stays at the end", async () => {
-    for (const lang of ["ko", "en", "vi"]) {
+  test("at the minimum size each bar keeps to one line without clipping, the picker at the end, and eight rows show", async () => {
+    const many = Array.from({ length: 40 }, (_, n) => row(n % 2 ? "OutputBit" : "InputBit", n, `Label${n}`, `설명 ${n} mô tả`));
+    for (const lang of ["ko", "en", "zh", "vi"]) {
       const page = await openPage(browser, { lang, size: minimumSize });
-      await openRows(page, sample);
+      await openRows(page, many, "/home/user/cell 4/io-map.xlsx");
       const layout = await page.evaluate(() => {
         const box = element => element.getBoundingClientRect();
         const bars = [...document.querySelectorAll("header, .tools, footer")].filter(bar => !bar.closest("dialog"));
         const controls = bars.flatMap(bar => [...bar.children]);
         const header = document.querySelector("header");
-        const headerItems = [...header.children].map(box);
         const picker = box(document.getElementById("language"));
+        const shown = element => getComputedStyle(element).position !== "absolute" && !element.hidden;
+        const lines = bar => new Set([...bar.children].filter(shown).map(e => Math.round(box(e).top + box(e).height / 2))).size;
+        const main = document.querySelector("main");
+        const top = box(main).top + main.querySelector("thead").offsetHeight;
+        const bottom = box(main).top + main.clientHeight;
+        const rows = [...document.querySelectorAll("#rows tr:not([aria-hidden])")].filter(r => box(r).top >= top - 0.5 && box(r).bottom <= bottom + 0.5);
+        // A caption cut short by its button's width: its text runs past the box.
+        const cut = [...document.querySelectorAll("header button, body > .tools button")].filter(b => {
+          const range = document.createRange();
+          range.selectNodeContents(b);
+          return range.getBoundingClientRect().width > b.clientWidth - 12;
+        }).map(b => b.id);
         return {
           pageOverflow: document.documentElement.scrollWidth - innerWidth,
           barsOverflow: bars.map(bar => bar.scrollWidth - bar.clientWidth),
           outside: controls.filter(c => box(c).left < 0 || box(c).right > innerWidth + 0.5).map(c => c.id || c.tagName),
-          headerLines: new Set(headerItems.map(item => Math.round(item.top))).size,
-          pickerOnLastLine: headerItems.every(item => item.top <= picker.top + 0.5),
+          lines: bars.map(lines),
           pickerAtEnd: box(header).right - picker.right,
           footerBottom: innerHeight - box(document.querySelector("footer")).bottom,
+          rows: rows.length,
+          cut,
         };
       });
       assert.equal(layout.pageOverflow, 0, lang);
       assert.deepEqual(layout.barsOverflow, [0, 0, 0], lang);
       assert.deepEqual(layout.outside, [], lang);
-      assert.ok(layout.headerLines >= 2, `${lang}: the header wraps`);
-      assert.ok(layout.pickerOnLastLine, lang);
-      assert.ok(Math.abs(layout.pickerAtEnd - 12) < 1, `${lang}: picker at the far end (${layout.pickerAtEnd})`);
+      assert.deepEqual(layout.lines, [1, 1, 1], `${lang}: header, tools and footer each on one line`);
+      assert.ok(layout.rows >= 8, `${lang}: ${layout.rows} rows in full view`);
+      assert.deepEqual(layout.cut, [], `${lang}: the buttons' captions fit`);
+      assert.ok(Math.abs(layout.pickerAtEnd - 8) < 1, `${lang}: picker at the far end (${layout.pickerAtEnd})`);
       assert.ok(Math.abs(layout.footerBottom) < 1, lang);
       await page.close();
     }
@@ -285,17 +301,50 @@ describe("layout", () => {
     await page.close();
   });
 
-  test("a long path breaks anywhere instead of widening the footer", async () => {
-    const page = await openPage(browser, { size: minimumSize });
+  test("the offer after a failed save stays one whole button beside the error, in a small window too", async () => {
+    for (const [lang, size] of [["vi", minimumSize], ["ko", minimumSize], ["vi", defaultSize]]) {
+      const page = await openPage(browser, { lang, size });
+      await openRows(page, sample, "/home/user/cell 4/io-map.xlsx");
+      await page.click("#save");
+      await answer(page, { error: 'Read-only file system (os error 30) at path "/media/usb/out/.tmpigWKW3"', path: "/media/usb/out/Labels.jsn" });
+      const seen = await page.evaluate(() => {
+        const button = document.getElementById("statusAction");
+        const box = button.getBoundingClientRect();
+        const footer = document.querySelector("footer");
+        return { height: box.height, inside: box.left >= 0 && box.right <= innerWidth, cut: button.scrollWidth > button.clientWidth + 1, overflow: footer.scrollWidth - footer.clientWidth };
+      });
+      assert.ok(seen.height < 30, `${lang} ${size.width}: one line (${seen.height} px)`);
+      assert.deepEqual([seen.inside, seen.cut, seen.overflow], [true, false, 0], `${lang} ${size.width}`);
+      await page.screenshot({ path: path.join(shots, `save-failed-${lang}-${size.width}x${size.height}.png`) });
+      await page.close();
+    }
+  });
+
+  test("a long path never widens the footer: cut to one line at rest in a small window, in full in a wide one or in an error", async () => {
     const long = "/home/user/" + "very_long_folder_name_without_spaces".repeat(8) + "/Labels.jsn";
-    await openRows(page, sample, long);
-    const footer = await page.evaluate(() => {
+    const footer = page => page.evaluate(() => {
       const element = document.querySelector("footer");
-      return { overflow: element.scrollWidth - element.clientWidth, height: element.getBoundingClientRect().height };
+      const status = document.getElementById("status");
+      return { overflow: element.scrollWidth - element.clientWidth, height: element.getBoundingClientRect().height, tooltip: status.title, text: status.textContent };
     });
-    assert.equal(footer.overflow, 0);
-    assert.ok(footer.height > 40, `the status wrapped (${footer.height} px)`);
-    await page.close();
+    const small = await openPage(browser, { size: minimumSize });
+    await openRows(small, sample, long);
+    let seen = await footer(small);
+    assert.equal(seen.overflow, 0);
+    assert.ok(seen.height < 30, `one line at rest (${seen.height} px)`);
+    assert.equal(seen.tooltip, "준비됨 · " + long);
+    await small.click("#open");
+    await answer(small, { error: "Some failure in " + long });
+    seen = await footer(small);
+    assert.equal(seen.overflow, 0);
+    assert.ok(seen.height > 40, `an error wraps (${seen.height} px)`);
+    await small.close();
+    const wide = await openPage(browser, { size: { width: 970, height: 650 } });
+    await openRows(wide, sample, long);
+    seen = await footer(wide);
+    assert.equal(seen.overflow, 0);
+    assert.ok(seen.height > 40, `the path wrapped (${seen.height} px)`);
+    await wide.close();
   });
 
   test("the dialog stays within the window and its table scrolls", async () => {

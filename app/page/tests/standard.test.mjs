@@ -268,10 +268,14 @@ describe("the dialog opening, every time", () => {
       await p.keyboard.press("Enter");
       assert.deepEqual(await opened(p), first, `after ${close}`);
     }
-    // Enter, which once applied every proposal from a focused Apply button, applies nothing.
-    await p.keyboard.press("Enter");
+    // The Enter that opened the dialog, held down, applies nothing; a fresh Enter on the focused
+    // tick applies, as the Apply button does.
+    await p.evaluate(() => document.activeElement.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", repeat: true, bubbles: true, cancelable: true })));
     assert.equal((await opened(p)).open, true);
     assert.equal(await p.evaluate(() => current.history.length), 0);
+    await p.keyboard.press("Enter");
+    assert.equal((await opened(p)).open, false);
+    assert.equal(await p.evaluate(() => current.history.length), 1);
     await p.close();
   });
 
@@ -286,6 +290,153 @@ describe("the dialog opening, every time", () => {
     assert.deepEqual(await p.evaluate(() => proposals.map(proposal => proposal.name)), ["xBegin", "xStop"]);
     await p.click("#apply");
     assert.deepEqual(await p.evaluate(() => current.rows.map(r => r.label)), ["xBegin", "xStop"]);
+    await p.close();
+  });
+});
+
+describe("the dialog tells what it proposes", () => {
+  const changeRows = p => p.locator("#changes tr:not([aria-hidden])");
+  const rows = [
+    row("InputBit", 0, "예비"),
+    row("InputBit", 1, "예비 2"),
+    row("OutputBit", 2, "Lamp"),
+    row("OutputBit", 3, "yLamp"),
+    row("InputBit", 4, "Start"),
+    row("InputBit", 5, "start"),
+    row("DVar", 6, "Offset"),
+  ];
+  const seen = p => p.evaluate(() => ({
+    count: document.getElementById("proposalCount").textContent,
+    untick: document.getElementById("untickMarked").hidden ? null : document.getElementById("untickMarked").textContent,
+    rows: [...document.querySelectorAll("#changes tr:not([aria-hidden])")].map(tr => [
+      tr.cells[1].textContent, tr.cells[2].firstChild.value, tr.cells[3].textContent, tr.cells[2].classList.contains("marked") ? tr.cells[2].firstChild.title : "",
+    ]),
+  }));
+
+  test("each proposal's kind and address, the counts, and the marks with their reasons, in each language", async () => {
+    const texts = {
+      ko: { count: "제안 6개 · 포함 6개", untick: "표시된 4개 해제", kinds: ["입력 비트", "출력 비트", "D 변수"], bare: "종류의 접두어만 남아 이름의 뜻이 사라집니다.", clash: "포함된 다른 행이나 제안과 이름이 같습니다.", where: "종류 · 주소" },
+      en: { count: "6 proposals · 6 ticked", untick: "Untick 4 marked", kinds: ["Input bit", "Output bit", "D variable"], bare: "Only the kind's prefix is left: the name loses its meaning.", clash: "The same name as another ticked row or proposal.", where: "Type · address" },
+      zh: { count: "6 个建议 · 已包含 6 个", untick: "取消包含 4 个标记项", kinds: ["输入位", "输出位", "D 变量"], bare: "只剩类型前缀,名称失去含义。", clash: "与另一已包含的行或建议同名。", where: "类型 · 地址" },
+      vi: { count: "6 đề xuất · đã chọn 6", untick: "Bỏ chọn 4 mục được đánh dấu", kinds: ["Bit đầu vào", "Bit đầu ra", "Biến D"], bare: "Chỉ còn tiền tố của loại: tên mất ý nghĩa.", clash: "Trùng tên với một hàng đã chọn hoặc đề xuất khác.", where: "Loại · địa chỉ" },
+    };
+    for (const [lang, t] of Object.entries(texts)) {
+      const p = await openPage(browser, { lang });
+      await openRows(p, rows, "/data/book.xlsx");
+      await p.click("#standard");
+      const [input, output, dvar] = t.kinds;
+      assert.deepEqual(await seen(p), {
+        count: t.count,
+        untick: t.untick,
+        rows: [
+          // Only the prefix is left.
+          ["예비", "x", `${input} 0`, t.bare],
+          // "2" still tells the row apart.
+          ["예비 2", "x2", `${input} 1`, ""],
+          // The same name as a row that keeps its own.
+          ["Lamp", "yLamp", `${output} 2`, t.clash],
+          // Two proposals that meet.
+          ["Start", "xStart", `${input} 4`, t.clash],
+          ["start", "xStart", `${input} 5`, t.clash],
+          ["Offset", "D_Offset", `${dvar} 6`, ""],
+        ],
+      }, lang);
+      assert.equal(await p.textContent("#preview th:nth-child(4)"), t.where, lang);
+      await p.close();
+    }
+  });
+
+  test("unticking the marked ones in one go clears what they caused; ticks and edits recount", async () => {
+    const p = await openPage(browser);
+    await openRows(p, rows, "/data/book.xlsx");
+    await p.click("#standard");
+    // Unticking one of two meeting proposals frees the other.
+    await changeRows(p).nth(3).locator("input[type=checkbox]").uncheck();
+    let now = await seen(p);
+    assert.equal(now.count, "제안 6개 · 포함 5개");
+    assert.equal(now.rows[4][3], "");
+    assert.equal(now.untick, "표시된 2개 해제");
+    await changeRows(p).nth(3).locator("input[type=checkbox]").check();
+    // A name edited apart is no longer marked.
+    await changeRows(p).nth(4).locator("input:not([type=checkbox])").fill("xStart2");
+    now = await seen(p);
+    assert.deepEqual([now.rows[3][3], now.rows[4][3]], ["", ""]);
+    assert.equal(now.untick, "표시된 2개 해제");
+    await p.click("#untickMarked");
+    now = await seen(p);
+    assert.equal(now.count, "제안 6개 · 포함 4개");
+    assert.equal(now.untick, null, "nothing marked is left");
+    assert.deepEqual(await changeRows(p).evaluateAll(trs => trs.map(tr => tr.cells[0].firstChild.checked)), [false, true, false, true, true, true]);
+    await p.click("#apply");
+    assert.deepEqual(await p.evaluate(() => current.rows.map(r => r.label)), ["예비", "x2", "Lamp", "yLamp", "xStart", "xStart2", "D_Offset"]);
+    // No name is used twice after the apply.
+    assert.deepEqual(await p.evaluate(() => tally.reused), 0);
+    await p.close();
+  });
+
+  test("Enter on a proposal's tick applies as the Apply button does", async () => {
+    const p = await openPage(browser);
+    await openRows(p, [row("InputBit", 0, "Start"), row("InputBit", 1, "Stop")], "/data/book.xlsx");
+    await p.click("#standard");
+    await p.keyboard.press("Space");
+    await p.keyboard.press("Tab");
+    await p.keyboard.press("Tab");
+    assert.equal(await p.evaluate(() => document.activeElement.type), "checkbox");
+    await p.keyboard.press("Enter");
+    assert.equal(await p.evaluate(() => document.getElementById("preview").open), false);
+    assert.deepEqual(await p.evaluate(() => current.rows.map(r => r.label)), ["Start", "xStop"]);
+    assert.equal(await p.evaluate(() => current.history.length), 1);
+    await p.close();
+  });
+
+  test("Shift+Tab and Tab from the first proposal reach the dialog's buttons at once, each stop a visible control", async () => {
+    const p = await openPage(browser);
+    await openRows(p, rows, "/data/book.xlsx");
+    await p.click("#standard");
+    const focused = () => p.evaluate(() => {
+      const element = document.activeElement;
+      const box = element.getBoundingClientRect();
+      return { id: element.id || element.type || element.tagName, visible: box.width > 0 && box.height > 0 && element.closest("dialog") !== null };
+    });
+    assert.deepEqual(await focused(), { id: "checkbox", visible: true });
+    const stops = [];
+    for (let n = 0; n < 3; n++) {
+      await p.keyboard.press("Shift+Tab");
+      stops.push(await focused());
+    }
+    assert.deepEqual(stops, [{ id: "untickMarked", visible: true }, { id: "cancel", visible: true }, { id: "apply", visible: true }]);
+    await p.click("#untickMarked");
+    await p.locator("#changes input[type=checkbox]").first().focus();
+    await p.keyboard.press("Shift+Tab");
+    assert.deepEqual(await focused(), { id: "cancel", visible: true }, "no stop for the hidden button");
+    await p.keyboard.press("Tab");
+    assert.equal((await focused()).id, "checkbox");
+    // WebKitGTK reports Shift+Tab by its X key name; the page goes round all the same.
+    await p.evaluate(() => document.activeElement.dispatchEvent(new KeyboardEvent("keydown", { key: "ISO_Left_Tab", code: "Tab", shiftKey: true, bubbles: true, cancelable: true })));
+    assert.deepEqual(await focused(), { id: "cancel", visible: true }, "ISO_Left_Tab");
+    await p.close();
+  });
+
+  test("after Apply under a search, the renamed rows stay in view until the search is edited", async () => {
+    const p = await openPage(browser);
+    const many = Array.from({ length: 39 }, (_, n) => row("InputBit", n, `예비${n}_Sensor`));
+    many.push(row("OutputBit", 0, "Lamp"));
+    await openRows(p, many, "/data/book.xlsx");
+    await p.fill("#find", "예비");
+    assert.equal((await tableLabels(p)).length, 39);
+    await p.click("#standard");
+    await p.click("#apply");
+    const shown = await tableLabels(p);
+    assert.equal(shown.length, 39);
+    assert.equal(shown[0], "x0_Sensor");
+    assert.equal(await p.textContent("#count"), "항목 40개 중 39개");
+    // Sorting keeps them too; editing the search ends it.
+    await p.click("[data-sort=label]");
+    assert.equal((await tableLabels(p)).length, 39);
+    await p.fill("#find", "예비1");
+    assert.deepEqual(await tableLabels(p), []);
+    await p.fill("#find", "");
+    assert.equal((await tableLabels(p)).length, 40);
     await p.close();
   });
 });

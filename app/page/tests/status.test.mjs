@@ -113,7 +113,7 @@ describe("status line", () => {
     await pick(page, "en");
     assert.deepEqual((await posted(page)).at(-1), { message: { op: "language", code: "en" }, files: null });
     assert.equal(await page.getAttribute("html", "lang"), "en");
-    assert.equal(await statusText(page), "Ready · /home/user/Labels.jsn");
+    assert.equal(await statusText(page), "Ready · /home/user/io-map.xlsx");
     const captions = await page.$$eval("[data-label]", elements => elements.map(e => e.textContent));
     assert.ok(captions.includes("Standardize names") && captions.includes("Label name"));
     assert.equal(await page.textContent("#open"), "Open Excel");

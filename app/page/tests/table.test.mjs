@@ -404,3 +404,109 @@ describe("keyboard shortcuts", () => {
     await page.close();
   });
 });
+
+describe("the usual keys", () => {
+  const title = page => page.evaluate(() => document.title);
+
+  test("Ctrl+Z in a text field undoes its own typing, a run of keys at a time, down to where it started", async () => {
+    const page = await openPage(browser);
+    await openRows(page, [row("InputBit", 0, "Start"), row("InputBit", 1, "Stop")], "/data/book.xlsx");
+    const field = labelField(page, 0);
+    await field.click();
+    await page.keyboard.press("End");
+    await page.keyboard.type("ed");
+    await page.keyboard.press("Backspace");
+    assert.equal(await field.inputValue(), "Starte");
+    await page.keyboard.press("Control+z");
+    assert.equal(await field.inputValue(), "Started", "the deletion");
+    await page.keyboard.press("Control+z");
+    assert.equal(await field.inputValue(), "Start", "the typed run");
+    assert.equal(await page.evaluate(() => current.rows[0].label), "Start");
+    assert.equal(await title(page), "book.xlsx — Kestrel Label Generator V2.0 | Quorren", "nothing left unsaved");
+    // Nothing more to undo in the field: the table's own history is not touched from inside it.
+    await page.keyboard.press("Control+z");
+    assert.equal(await field.inputValue(), "Start");
+    await page.locator("#all").focus();
+    assert.equal(await historyLength(page), 0);
+    // Moving the caret ends a run.
+    await descField(page, 1).click();
+    await page.keyboard.type("lamp");
+    await page.keyboard.press("Home");
+    await page.keyboard.type("red ");
+    assert.equal(await descField(page, 1).inputValue(), "red lamp");
+    await page.keyboard.press("Control+z");
+    assert.equal(await descField(page, 1).inputValue(), "lamp");
+    await page.keyboard.press("Control+z");
+    assert.equal(await descField(page, 1).inputValue(), "");
+    // The find field: undoing the search shows every row again.
+    await page.locator("#find").click();
+    await page.keyboard.type("Sto");
+    assert.deepEqual(await tableLabels(page), ["Stop"]);
+    await page.keyboard.press("Control+z");
+    assert.equal(await page.inputValue("#find"), "");
+    assert.deepEqual(await tableLabels(page), ["Start", "Stop"]);
+    await page.close();
+  });
+
+  test("Escape while editing a cell puts back the cell's text from before the edit", async () => {
+    const page = await openPage(browser);
+    await openRows(page, [row("InputBit", 0, "Start", "start button"), row("InputBit", 1, "Stop")], "/data/book.xlsx");
+    const field = labelField(page, 0);
+    await field.click();
+    await page.keyboard.press("End");
+    await page.keyboard.type("Now");
+    assert.equal(await title(page), "*book.xlsx — Kestrel Label Generator V2.0 | Quorren");
+    await page.keyboard.press("Escape");
+    assert.equal(await field.inputValue(), "Start");
+    assert.equal(await page.evaluate(() => current.rows[0].label), "Start");
+    assert.equal(await title(page), "book.xlsx — Kestrel Label Generator V2.0 | Quorren");
+    await page.locator("#all").focus();
+    assert.equal(await historyLength(page), 0);
+    // After a committed edit, Escape goes back to that edit's text, not to the file's.
+    await field.fill("Begin");
+    await page.locator("#all").focus();
+    await field.click();
+    await page.keyboard.press("End");
+    await page.keyboard.type("ning");
+    await page.keyboard.press("Escape");
+    assert.equal(await field.inputValue(), "Begin");
+    await page.locator("#all").focus();
+    assert.equal(await historyLength(page), 1);
+    // A description too, and the marks follow: a long name typed and taken back is no longer marked.
+    await descField(page, 0).click();
+    await page.keyboard.type(" x");
+    await page.keyboard.press("Escape");
+    assert.equal(await descField(page, 0).inputValue(), "start button");
+    await field.click();
+    await page.keyboard.type("WithAVeryLongNameIndeed");
+    assert.equal(await page.evaluate(() => tally.long), 1);
+    await page.keyboard.press("Escape");
+    assert.equal(await page.evaluate(() => tally.long), 0);
+    await page.close();
+  });
+
+  test("Ctrl+Q and Ctrl+W close the window as its close button does, from anywhere", async () => {
+    const page = await openPage(browser);
+    await page.evaluate(() => {
+      window.__closes = 0;
+      window.close = () => {
+        window.__closes++;
+      };
+    });
+    const closes = () => page.evaluate(() => window.__closes);
+    await openRows(page, [row("InputBit", 0, "Start")]);
+    await page.keyboard.press("Control+q");
+    assert.equal(await closes(), 1);
+    await labelField(page, 0).click();
+    await page.keyboard.press("Control+w");
+    assert.equal(await closes(), 2);
+    await page.click("#standard");
+    await page.keyboard.press("Control+KeyW");
+    assert.equal(await closes(), 3);
+    // Other letters with Ctrl, and Ctrl+Shift+W, are not a close.
+    await page.keyboard.press("Control+Shift+W");
+    await page.keyboard.press("Control+e");
+    assert.equal(await closes(), 3);
+    await page.close();
+  });
+});

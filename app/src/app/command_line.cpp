@@ -20,6 +20,9 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
                                               CommandLineError& error) {
     if (arguments.size() > 1) {
         error.text = too_many_files(language, arguments.size());
+        error.notice = error.text.substr(std::string_view("Error: ").size());
+        // A sentence of its own: in English and Vietnamese it begins with a capital.
+        if (error.notice[0] >= 'a' && error.notice[0] <= 'z') error.notice[0] = static_cast<char>(error.notice[0] - 'a' + 'A');
         return std::nullopt;
     }
     CommandLine line;

@@ -17,6 +17,7 @@ struct CommandLine {
 // one of "ko", "en", "zh", "vi") goes to standard error, with exit code 2.
 struct CommandLineError {
     std::string text;
+    std::string notice;  // the same for a window: without the leading "Error: ", a capital first
 };
 std::optional<CommandLine> parse_command_line(const std::vector<std::string>& arguments, std::string_view language,
                                               CommandLineError& error);

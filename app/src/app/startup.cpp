@@ -78,6 +78,8 @@ int run_application(const std::vector<std::string>& arguments) {
     std::optional<CommandLine> line = parse_command_line(arguments, language, wrong);
     if (!line) {
         std::cerr << wrong.text << std::endl;
+        // Started from a file manager there is no terminal to read it in.
+        (void)show_start_notice({kWindowTitle, wrong.notice});
         return 2;
     }
     const PagePieces pieces = page_pieces();

@@ -77,6 +77,57 @@ host.postMessage({ op: 'ready', popup: window.open('https://example.com/') === n
     fs::remove_all(data);
 }
 
+// A reply of many megabytes goes to the page in parts, one per pass of the loop, so that the
+// window keeps answering; the page gets it whole, every character intact also where a part ends
+// inside a Korean syllable, and in order with the messages posted before and after it.
+TEST(LiveWindow, ALargeReplyArrivesWholeAndInOrder) {
+    const fs::path data = fresh_folder("large");
+    const std::string script = R"js(
+host.addEventListener('message', (event) => {
+  const reply = event.data;
+  host.postMessage({ op: 'got', n: reply.n, size: reply.text ? reply.text.length : 0,
+                     same: reply.text ? reply.text === '가'.repeat(reply.text.length) : true });
+});
+host.postMessage({ op: 'ready' });
+)js";
+    Result<DesktopWindow> created = DesktopWindow::create(config_for(data), page(script));
+    ASSERT_TRUE(created.ok()) << created.error().text;
+    DesktopWindow window = std::move(created).value();
+
+    // 3 bytes a syllable, after an odd start: parts of a whole megabyte cannot end between two.
+    std::string syllables;
+    for (int i = 0; i < 1'200'000; ++i) syllables += "가";
+    const std::string large = R"({"n":2,"text":")" + syllables + R"("})";
+    Session session{window, {}, {}};
+    session.on_message = [&](const Json& message) {
+        const std::string op = message.is_object() ? message.value("op", "") : "";
+        if (op == "ready") {
+            EXPECT_TRUE(window.post_json(R"({"n":1})").ok());
+            EXPECT_TRUE(window.post_json(large).ok());
+            // Posted while the parts are still on their way: it must come after them.
+            EXPECT_TRUE(window.post_json(R"({"n":3})").ok());
+            EXPECT_TRUE(window.post_json(large).ok());
+            EXPECT_TRUE(window.post_json(R"({"n":5})").ok());
+        } else if (op == "got" && message.value("n", 0) == 5) {
+            gtk_window_close(GTK_WINDOW(window.main_window().native));
+        }
+    };
+    ASSERT_TRUE(session.run().ok());
+    ASSERT_FALSE(session.timed_out);
+    std::vector<int> order;
+    for (const Json& message : session.messages) {
+        if (!message.is_object() || message.value("op", "") != "got") continue;
+        order.push_back(message.value("n", 0));
+        if (message.value("size", 0) != 0) {
+            EXPECT_EQ(message["size"], 1'200'000);
+            EXPECT_EQ(message["same"], true);
+        }
+    }
+    // The second large reply shows as 2 as well: its "n" is the same text.
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 2, 5}));
+    fs::remove_all(data);
+}
+
 // Every way a page script could name a file for the host to read, and a message nested far
 // deeper than any request, posted straight to the host's handler: none carries a path the host
 // did not see dropped, the deep one is dropped, and the window goes on.

@@ -32,24 +32,72 @@ const terms = {
   notWorkbook: ["{0} 파일은 Excel 통합 문서가 아닙니다.", "{0} is not an Excel workbook.", "{0} 不是 Excel 工作簿。", "{0} không phải là sổ làm việc Excel."],
   notLabels: ["{0} 파일은 올바른 라벨 파일이 아닙니다.", "{0} is not a valid label file.", "{0} 不是有效的标签文件。", "{0} không phải là tệp nhãn hợp lệ."],
   syntax: ["{0} 라벨 파일의 형식에 오류가 있습니다.", "The label file {0} has a syntax error.", "标签文件 {0} 有语法错误。", "Tệp nhãn {0} có lỗi cú pháp."],
+  readOnly: ["{0} 파일은 읽기 전용 파일 시스템에 있어 쓸 수 없습니다.", "{0} is on a read-only file system and cannot be written.", "{0} 位于只读文件系统上,无法写入。", "{0} nằm trên hệ thống tệp chỉ đọc, không thể ghi."],
+  inUse: ["다른 프로그램이 {0} 파일을 사용하고 있습니다.", "{0} is in use by another program.", "{0} 正被其他程序使用。", "{0} đang được một chương trình khác sử dụng."],
+  isFolder: ["{0}은(는) 파일이 아니라 폴더입니다.", "{0} is a folder, not a file.", "{0} 是文件夹,不是文件。", "{0} là thư mục, không phải tệp."],
+  folderNotFound: ["{0} 폴더를 찾을 수 없습니다.", "The folder {0} was not found.", "找不到文件夹 {0}。", "Không tìm thấy thư mục {0}."],
+  folderDenied: ["{0} 폴더에 쓸 권한이 없습니다.", "No permission to write in the folder {0}.", "没有在文件夹 {0} 中写入的权限。", "Không có quyền ghi vào thư mục {0}."],
+  folderDiskFull: ["디스크가 가득 차서 {0} 폴더에 쓸 수 없습니다.", "The disk is full: nothing can be written in the folder {0}.", "磁盘已满,无法在文件夹 {0} 中写入。", "Ổ đĩa đã đầy, không thể ghi vào thư mục {0}."],
+  folderReadOnly: ["{0} 폴더는 읽기 전용이라 쓸 수 없습니다.", "The folder {0} is read-only.", "文件夹 {0} 是只读的,无法写入。", "Thư mục {0} chỉ đọc, không thể ghi."],
+  chooseFolder: ["다른 폴더를 선택하세요.", "Choose another folder.", "请选择其他文件夹。", "Hãy chọn thư mục khác."],
+  chooseFile: ["다른 파일을 선택하세요.", "Choose another file.", "请选择其他文件。", "Hãy chọn tệp khác."],
+  freeSpace: ["디스크 공간을 확보하거나 다른 폴더를 선택하세요.", "Free some disk space or choose another folder.", "请释放磁盘空间或选择其他文件夹。", "Hãy giải phóng dung lượng ổ đĩa hoặc chọn thư mục khác."],
+  closeOther: ["다른 프로그램에서 파일을 닫은 뒤 다시 시도하세요.", "Close the file in the other program, then try again.", "请在其他程序中关闭该文件后重试。", "Hãy đóng tệp trong chương trình kia rồi thử lại."],
+  chooseWorkbook: ["Excel 통합 문서(.xlsx, .xlsm)를 선택하세요.", "Choose an Excel workbook (.xlsx, .xlsm).", "请选择 Excel 工作簿(.xlsx、.xlsm)。", "Hãy chọn sổ làm việc Excel (.xlsx, .xlsm)."],
+  chooseLabels: ["로봇의 라벨 파일(.jsn)을 선택하세요.", "Choose the controller's label file (.jsn).", "请选择控制器的标签文件(.jsn)。", "Hãy chọn tệp nhãn của bộ điều khiển (.jsn)."],
+  fixSyntax: ["파일을 고치거나 다른 파일을 선택하세요.", "Correct the file or choose another one.", "请修正该文件或选择其他文件。", "Hãy sửa tệp hoặc chọn tệp khác."],
+  saveElsewhere: ["다른 위치에 저장…", "Save elsewhere…", "另存到其他位置…", "Lưu vào chỗ khác…"],
+  sentenceGap: [" ", " ", "", " "],
 };
 
 // The common failures of a file, told in the page's language ahead of the host's own text, which
-// follows unchanged.
-const fileFailures = [
-  [/\(os error 2\)$/, "notFound"],
-  [/\(os error 13\)$/, "denied"],
-  [/\(os error 28\)$/, "diskFull"],
+// follows unchanged: what befell the chosen file, or its folder when a save could not even make
+// its temporary file there (the host's text then ends in that file's path, which the user never
+// chose), and what the user can do about it. A system failure ends in "(os error N)", N being the
+// C library's error number.
+const systemFailure = /\(os error (\d+)\)( at path ".*")?$/;
+const systemReasons = new Map([
+  [1, "denied"], [13, "denied"], [2, "notFound"], [20, "notFound"], [28, "diskFull"], [122, "diskFull"],
+  [30, "readOnly"], [16, "inUse"], [26, "inUse"], [21, "isFolder"],
+]);
+const textReasons = [
   [/the path names a device or a pipe, not a file/, "device"],
   [/^(ZipError|XmlError|Uft8Error):/, "notWorkbook"],
   [/^Invalid (Labels\.jsn|LabelsArray|nIndex)$/, "notLabels"],
   [/ at line \d+ column \d+$/, "syntax"],
 ];
+// For each reason: the sentence about the file, the one about its folder (when there is one), and
+// the advice after an open and after a save.
+const failureTexts = {
+  notFound: { file: "notFound", folder: "folderNotFound", open: "chooseFile", save: "chooseFolder" },
+  denied: { file: "denied", folder: "folderDenied", open: "chooseFile", save: "chooseFolder" },
+  diskFull: { file: "diskFull", folder: "folderDiskFull", open: "freeSpace", save: "freeSpace" },
+  readOnly: { file: "readOnly", folder: "folderReadOnly", open: "chooseFile", save: "chooseFolder" },
+  inUse: { file: "inUse", open: "closeOther", save: "closeOther" },
+  isFolder: { file: "isFolder", open: "chooseFile", save: "chooseFolder" },
+  device: { file: "device", open: "chooseFile", save: "chooseFolder" },
+  notWorkbook: { file: "notWorkbook", open: "chooseWorkbook" },
+  notLabels: { file: "notLabels", open: "chooseLabels" },
+  syntax: { file: "syntax", open: "fixSyntax" },
+};
 
-function fileFailure(error, path) {
+function folderOf(path) {
+  const at = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
+  return at < 0 ? "" : at === 0 ? path.slice(0, 1) : path.slice(0, at);
+}
+
+// op: "open" or "save", the request that failed.
+function fileFailure(error, path, op) {
   if (typeof path !== "string" || path === "") return "";
-  const found = fileFailures.find(([pattern]) => pattern.test(error));
-  return found ? fill(tr(found[1]), path) : "";
+  const system = systemFailure.exec(error);
+  const reason = system ? systemReasons.get(Number(system[1])) : (textReasons.find(([pattern]) => pattern.test(error)) || [])[1];
+  if (!reason) return "";
+  const texts = failureTexts[reason];
+  // The temporary file of a save sits beside the chosen file: its folder is what failed.
+  const folder = system && system[2] && texts.folder ? folderOf(path) : "";
+  const sentence = folder ? fill(tr(texts.folder), folder) : fill(tr(texts.file), path);
+  const advice = texts[op === "save" ? "save" : "open"];
+  return advice ? sentence + tr("sentenceGap") + tr(advice) : sentence;
 }
 
 const picker = $("language");
@@ -81,7 +129,8 @@ function fill(template, ...values) {
 const duplicatePattern = /^Duplicate "?(\w+)"?(\[\d+\])$/;
 
 // notes: texts around the detail that depend on the language, worked out again on every paint:
-// { before: () => text, after: () => text }, either one or both, each giving "" when it has nothing.
+// { before: () => text, after: () => text }, either one or both, each giving "" when it has nothing;
+// and action, a button shown beside the status (showAction).
 function showStatus(key, detail = "", notes = {}) {
   detail = detail == null ? "" : String(detail);
   stateMessage = { key, detail, notes };
@@ -93,8 +142,29 @@ function showStatus(key, detail = "", notes = {}) {
   const parts = [tr(key), notes.before ? notes.before() : "", shown, notes.after ? notes.after() : ""];
   const status = $("status");
   status.textContent = parts.filter(part => part !== "").join(" · ");
+  // A narrow window may cut the line short; the whole stays at hand.
+  status.title = status.textContent;
   status.classList.toggle("error", key === "failed" || key === "empty");
+  showAction(notes.action);
   showCount();
+}
+
+// The button that a status may offer beside it (notes.action: { label: term key, run }).
+function showAction(action) {
+  let button = $("statusAction");
+  if (!action) {
+    if (button) button.hidden = true;
+    return;
+  }
+  if (!button) {
+    button = document.createElement("button");
+    button.id = "statusAction";
+    button.addEventListener("click", () => button.run());
+    $("status").after(button);
+  }
+  button.textContent = tr(action.label);
+  button.run = action.run;
+  button.hidden = false;
 }
 
 function showCount() {
@@ -125,14 +195,21 @@ picker.addEventListener("change", () => {
   paintLanguage();
 });
 
+// Statuses that tell of something that went wrong; a later cancel does not bring them back.
+const troubleKeys = new Set(["failed", "empty", "badFile"]);
+
 // One request at a time: the host answers in order and the reply carries no identifier.
-async function request(message, files) {
+// options.ready: shows the status for a page at rest, put up instead of an earlier trouble when
+// the request is cancelled. options.action: { label, run }, a button beside a failure's status
+// that offers the next step; options.onFailure: called once the failure shows.
+async function request(message, files, options = {}) {
   if (locked) return undefined;
   locked = true;
   const main = document.querySelector("main");
   main.setAttribute("inert", "");
   const before = stateMessage;
   showStatus("busy");
+  let failed = false;
   try {
     const reply = new Promise((resolve, reject) => {
       pending = { resolve, reject };
@@ -140,17 +217,22 @@ async function request(message, files) {
     if (files) host.postMessageWithAdditionalObjects(message, files);
     else host.postMessage(message);
     const data = await reply;
-    if (!data) showStatus(before.key, before.detail, before.notes);
+    if (!data) {
+      if (troubleKeys.has(before.key) && options.ready) options.ready();
+      else showStatus(before.key, before.detail, before.notes);
+    }
     return data;
   } catch (error) {
     const text = error && error.message !== undefined ? error.message : error;
     const path = error && error.path;
-    showStatus("failed", text, { before: () => fileFailure(String(text), path) });
+    showStatus("failed", text, { before: () => fileFailure(String(text), path, message.op), action: options.action });
+    failed = true;
     return undefined;
   } finally {
     pending = null;
     locked = false;
     main.removeAttribute("inert");
+    if (failed && options.onFailure) options.onFailure();
   }
 }
 

@@ -33,6 +33,10 @@ TEST(CommandLine, MoreThanOneFileIsRefusedInThePagesLanguage) {
         CommandLineError error;
         EXPECT_FALSE(parse_command_line({"a.jsn", "b.jsn", "c.xlsx"}, c.language, error).has_value());
         EXPECT_EQ(error.text, c.text) << c.language;
+        // The window's notice says the same without the terminal's "Error: ", as a sentence.
+        std::string sentence = std::string(c.text).substr(7);
+        if (sentence[0] >= 'a' && sentence[0] <= 'z') sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+        EXPECT_EQ(error.notice, sentence) << c.language;
     }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # "Open with": the real application started with a file shows its rows, in the direction the
 # file's kind belongs to; a missing file shows the usual error in the status line; two files are
-# refused before any window, with exit code 2.
+# refused in a notice before any main window, with exit code 2.
 #   open_with_e2e_test.sh APP CONVERT
 app="$(realpath "$1")"
 convert_tool="$2"
@@ -54,13 +54,29 @@ start_with other "$work/in/notes.txt"
 locate_word 'direction' 600 >/dev/null
 close_and_expect_exit_0 other
 
-# Two files: refused on standard error, exit code 2, no window.
+# Two files: refused on standard error and in a notice window (no terminal is at hand when a
+# file manager starts the program), exit code 2 once the notice is closed, no main window.
 status=0
-"$app" "$work/in/Labels.jsn" "$work/in/Other.jsn" >"$work/two.out" 2>"$work/two.err" || status=$?
+"$app" "$work/in/Labels.jsn" "$work/in/Other.jsn" >"$work/two.out" 2>"$work/two.err" &
+app_pid=$!
+notice="$(wait_for_window "$title")"
+words=""
+for _ in $(seq 30); do
+    import -window "$notice" "$work/notice.png" 2>/dev/null || true
+    words="$(tesseract "$work/notice.png" - -l eng 2>/dev/null | tr '\n' ' ')"
+    grep -q 'Only one file can be opened at a time, 2 were given' <<<"$words" && break
+    sleep 1
+done
+grep -q 'Only one file can be opened at a time, 2 were given' <<<"$words" || fail "two files: the notice reads $words"
+if xdotool search --onlyvisible --name "Kestrel Label Generator" 2>/dev/null | grep -v "^$notice\$" | grep -q .; then
+    fail "a main window was shown for two files"
+fi
+xdotool windowactivate --sync "$notice" 2>/dev/null || true
+xdotool key --clearmodifiers Return
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$app_pid" || status=$?
+app_pid=""
 [ "$status" -eq 2 ] || fail "two files: exit code $status"
 grep -q '^Error: only one file can be opened at a time, 2 were given$' "$work/two.err" ||
     fail "two files: standard error reads $(cat "$work/two.err")"
-if xdotool search --onlyvisible --name "Kestrel Label Generator" >/dev/null 2>&1; then
-    fail "a window was shown for two files"
-fi
 echo PASS

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Closing the real application with edits that were not saved: the window's title carries the
-# page's "*", the close asks first (Escape and Return keep the window and the edits), and
+# Closing the real application with edits that were not saved: the window's title names the open
+# file and carries the page's "*", the close asks first (Escape and Return keep the window and the edits), and
 # discarding closes it with exit code 0.
 #   unsaved_close_e2e_test.sh APP CONVERT
 app="$1"
@@ -20,7 +20,8 @@ open_button="$(locate_colour '#195c87' 970x45+0+0)"
 click_at $open_button
 answer_file_chooser "Open Excel" "$work/in/io-map.xlsx"
 locate_word XStart 110 >/dev/null
-[ "$(xdotool getwindowname "$window")" = "$title" ] || fail "a table just opened is marked unsaved: $(xdotool getwindowname "$window")"
+# The title names the open file.
+[ "$(xdotool getwindowname "$window")" = "io-map.xlsx — $title" ] || fail "a table just opened is not titled by its file, or is marked unsaved: $(xdotool getwindowname "$window")"
 
 # Edit the first row's description.
 at="$(locate_word start 110)"
@@ -28,8 +29,8 @@ click_at $at
 xdotool key --clearmodifiers ctrl+a
 xdotool type --delay 15 "edited by test"
 xdotool key Tab
-for _ in $(seq 100); do [ "$(xdotool getwindowname "$window")" = "*$title" ] && break; sleep 0.1; done
-[ "$(xdotool getwindowname "$window")" = "*$title" ] || fail "the window's title does not mark the edit: $(xdotool getwindowname "$window")"
+for _ in $(seq 100); do [ "$(xdotool getwindowname "$window")" = "*io-map.xlsx — $title" ] && break; sleep 0.1; done
+[ "$(xdotool getwindowname "$window")" = "*io-map.xlsx — $title" ] || fail "the window's title does not mark the edit: $(xdotool getwindowname "$window")"
 
 # The question, read off the screen, until it shows.
 wait_for_question() {

@@ -70,10 +70,12 @@ count_colour() {
     convert "$1" -alpha off -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
-# The visible window with exactly this title, waiting up to a minute for it.
+# The visible window with exactly this title, waiting up to a minute for it; the application's
+# window also when its title leads with an open file's name ("Labels.jsn — ", "*Labels.jsn — ").
 wait_for_window() {
     local name="$1" id=""
     local pattern="^$(sed 's/[][\.*^$|()+?{}]/\\&/g' <<<"$name")\$"
+    [ "$name" = "$title" ] && pattern="^([*]?.* — )?${pattern#^}"
     for _ in $(seq 600); do
         id="$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | head -1 || true)"
         [ -n "$id" ] && break

@@ -60,4 +60,12 @@ struct DiscardQuestion {
 // is open for the same window is answered with keep.
 bool confirm_discard(const DiscardQuestion& question);
 
+// A notice of the program's own before it has a window (a start it refuses), with one button to
+// close it. Shown only where a display can be had; returns whether it was shown.
+struct StartNotice {
+    std::string title;  // the window's title, as the program's windows carry it
+    std::string text;
+};
+bool show_start_notice(const StartNotice& notice);
+
 }  // namespace kestrel

@@ -17,6 +17,7 @@ constexpr std::string_view script = R"js((() => {
   if (!channel || (window.chrome && window.chrome.webview)) return;
 
   const events = new EventTarget();
+  let parts = [];
   const tokens = new WeakMap();
   let dragged = null;
 
@@ -51,6 +52,13 @@ constexpr std::string_view script = R"js((() => {
     value: Object.freeze({
       deliver(text) {
         events.dispatchEvent(new MessageEvent('message', { data: JSON.parse(text) }));
+      },
+      deliverPart(text, last) {
+        parts.push(text);
+        if (!last) return;
+        const whole = parts.join('');
+        parts = [];
+        events.dispatchEvent(new MessageEvent('message', { data: JSON.parse(whole) }));
       },
       draggedFiles(dropId, names) {
         if (names.length === 0) {
@@ -118,6 +126,10 @@ std::string_view deliver_function_body() {
     // The JSON text arrives as the argument `text` and is parsed in the page: it never becomes
     // script.
     return "window.__kestrelHost && window.__kestrelHost.deliver(text);";
+}
+
+std::string_view deliver_part_function_body() {
+    return "window.__kestrelHost && window.__kestrelHost.deliverPart(text, last);";
 }
 
 std::string dragged_files_script(unsigned long long drop_id, const std::vector<std::string>& names) {

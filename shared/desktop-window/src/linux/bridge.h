@@ -18,6 +18,10 @@ std::string_view user_script();
 // listeners.
 std::string_view deliver_function_body();
 
+// The same for a JSON text handed over in parts: `text` is the next part, `last` whether it ends
+// the text; the page's listeners get the whole once the last part is in.
+std::string_view deliver_part_function_body();
+
 // A script that tells the bridge the names of the files being dragged, for the drop event's
 // stand-in file list; no names clears it.
 std::string dragged_files_script(unsigned long long drop_id, const std::vector<std::string>& names);

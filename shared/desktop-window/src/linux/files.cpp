@@ -346,6 +346,20 @@ bool confirm_discard(const DiscardQuestion& request) {
     return response == GTK_RESPONSE_ACCEPT;
 }
 
+bool show_start_notice(const StartNotice& notice) {
+    if (!gtk_init_check(nullptr, nullptr)) return false;
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_NONE, "%s",
+                                               notice.text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), notice.title.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(dialog), gtk_text("_OK"), GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    // Let the dialog's last events go before the process ends.
+    while (gtk_events_pending()) gtk_main_iteration();
+    return true;
+}
+
 namespace dialogs {
 
 void abandon(GtkWidget* owner, bool also_discard_question) {

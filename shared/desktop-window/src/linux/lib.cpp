@@ -225,6 +225,9 @@ Status create_view(State& state) {
 // In the order the parts depend on each other: nothing can call back into the state once its
 // handlers are gone, the view goes with its window, and the web context outlives the view.
 void release(State& state) {
+    if (state.outgoing_source) g_source_remove(state.outgoing_source);
+    state.outgoing_source = 0;
+    state.outgoing.clear();
     // GTK's own handler again; gtk_main_do_event takes no data, which GDK passes as the second
     // argument that it simply ignores.
     gdk_event_handler_set([](GdkEvent* event, gpointer) { gtk_main_do_event(event); }, nullptr, nullptr);
@@ -314,20 +317,74 @@ Status DesktopWindow::post_json(std::string_view json) {
     return post_written_json(json);
 }
 
+namespace {
+
+// WebKit takes about 6 ms per megabyte of non-ASCII text to hand to the page, all on this thread:
+// a text larger than this goes over in parts of this size, one per pass of the main loop, so
+// that the window keeps answering while an 80,000-row reply travels.
+constexpr std::size_t part_bytes = std::size_t{1} << 20;
+
+// The text goes to the page as an argument, never as script, and is parsed there: no copy of it
+// is escaped into a script literal on this thread.
+void call_deliver(WebKitWebView* view, std::string_view text, const bool* last) {
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&arguments, "{sv}", "text", g_variant_new_take_string(g_strndup(text.data(), text.size())));
+    // A number, not a boolean: WebKit hands no boolean argument to a page's function.
+    if (last) g_variant_builder_add(&arguments, "{sv}", "last", g_variant_new_int32(*last ? 1 : 0));
+    const std::string_view body = last ? bridge::deliver_part_function_body() : bridge::deliver_function_body();
+    webkit_web_view_call_async_javascript_function(view, body.data(), static_cast<gssize>(body.size()),
+                                                   g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
+                                                   nullptr, nullptr);
+}
+
+gboolean deliver_next_part(gpointer data) {
+    State& state = *static_cast<State*>(data);
+    if (state.view && !state.outgoing.empty()) {
+        auto [text, last] = std::move(state.outgoing.front());
+        state.outgoing.pop_front();
+        call_deliver(state.view, text, &last);
+    }
+    if (state.view && !state.outgoing.empty()) return G_SOURCE_CONTINUE;
+    state.outgoing.clear();
+    state.outgoing_source = 0;
+    return G_SOURCE_REMOVE;
+}
+
+// Cuts before a character, never inside one: each part is UTF-8 text of its own.
+std::size_t part_end(std::string_view text, std::size_t start) {
+    std::size_t end = std::min(text.size(), start + part_bytes);
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    return end;
+}
+
+}  // namespace
+
 Status DesktopWindow::post_written_json(std::string_view json) {
     if (!state_ || !state_->view) return Error{"the window has been released"};
     // The one check left, and far cheaper than reading the JSON: the argument must be UTF-8 text.
     if (!g_utf8_validate_len(json.data(), json.size(), nullptr)) return Error{"the message is not UTF-8 text"};
-    // The text goes to the page as an argument, never as script, and is parsed there: no copy of
-    // it is escaped into a script literal on this thread.
-    GVariantBuilder arguments;
-    g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-    g_variant_builder_add(&arguments, "{sv}", "text",
-                          g_variant_new_take_string(g_strndup(json.data(), json.size())));
-    const std::string_view body = bridge::deliver_function_body();
-    webkit_web_view_call_async_javascript_function(state_->view, body.data(), static_cast<gssize>(body.size()),
-                                                   g_variant_builder_end(&arguments), nullptr, nullptr, nullptr,
-                                                   nullptr, nullptr);
+    State& state = *state_;
+    if (json.size() <= part_bytes && state.outgoing.empty()) {
+        call_deliver(state.view, json, nullptr);
+        return {};
+    }
+    // Behind the parts of an earlier text, so that the page gets its messages in order.
+    std::size_t start = 0;
+    do {
+        const std::size_t end = part_end(json, start);
+        state.outgoing.emplace_back(std::string(json.substr(start, end - start)), end == json.size());
+        start = end;
+    } while (start < json.size());
+    // The first part goes now; the rest on later passes, each beside whatever else the loop has
+    // to do then. At the default priority, not an idle one: a window that keeps repainting would
+    // hold back an idle source for as long as it repaints.
+    if (!state.outgoing_source) {
+        deliver_next_part(&state);
+        if (!state.outgoing.empty()) {
+            state.outgoing_source = g_idle_add_full(G_PRIORITY_DEFAULT, deliver_next_part, &state, nullptr);
+        }
+    }
     return {};
 }
 

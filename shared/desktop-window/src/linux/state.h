@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop-window/lib.h"
@@ -28,6 +29,10 @@ struct DesktopWindow::State {
     bool session_ending = false;  // a signal asked to close: the loop ends whatever the handler says
     std::string title;            // the configured title, shown while the page has none
     std::deque<std::string> messages;
+    // Parts of large JSON texts on their way to the page, one handed over per main-loop pass, and
+    // whether each ends its text; the idle source that hands them over while there are any.
+    std::deque<std::pair<std::string, bool>> outgoing;
+    guint outgoing_source = 0;
 
     // Dropped files: the drag whose data the view received last, and its files.
     GdkDragContext* drag = nullptr;  // weak: cleared when the drag ends
