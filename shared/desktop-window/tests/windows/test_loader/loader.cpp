@@ -285,15 +285,12 @@ private:
     }
 };
 
-class WebView;
-WebView* the_view = nullptr;
 
 class WebView final : public Object<StubICoreWebView2> {
 public:
-    explicit WebView(HWND parent) : parent_(parent) { the_view = this; }
+    explicit WebView(HWND parent) : parent_(parent) {}
     ~WebView() override {
         record("WebView destroyed");
-        if (the_view == this) the_view = nullptr;
         for (IUnknown* handler : handlers_) handler->Release();
     }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
@@ -323,6 +320,10 @@ public:
     HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
         const std::string page = narrow(html);
         record("ICoreWebView2.NavigateToString " + std::to_string(page.size()) + " " + page.substr(0, 15));
+        const std::string language_line = "const initialLanguage=\"";
+        if (const auto at = page.find(language_line); at != std::string::npos) {
+            record("page language " + page.substr(at + language_line.size(), 2));
+        }
         // As the web view does: the page's own navigation first, then its script runs.
         later([this] {
             navigate("about:blank");
@@ -471,6 +472,16 @@ public:
         GetClassNameA(parent, window_class, sizeof window_class);
         record(std::string("ICoreWebView2Environment.CreateCoreWebView2Controller ") + window_class +
                (IsWindowVisible(parent) ? " visible" : " hidden"));
+        RECT window{};
+        GetWindowRect(parent, &window);
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        GetMonitorInfoW(MonitorFromWindow(parent, MONITOR_DEFAULTTOPRIMARY), &monitor);
+        const RECT& work = monitor.rcWork;
+        record("placement window " + std::to_string(window.left) + " " + std::to_string(window.top) + " " +
+               std::to_string(window.right) + " " + std::to_string(window.bottom) + " work " +
+               std::to_string(work.left) + " " + std::to_string(work.top) + " " + std::to_string(work.right) + " " +
+               std::to_string(work.bottom) + " dpi " + std::to_string(GetDpiForWindow(parent)));
         handler->AddRef();
         const bool empty = environment(L"KESTREL_TEST_WEBVIEW_FAIL") == L"controller";
         later([handler, parent, empty] {
