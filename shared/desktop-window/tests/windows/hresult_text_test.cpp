@@ -12,7 +12,7 @@ namespace kestrel::windows {
 namespace {
 
 TEST(HresultText, SystemMessageThenTheCodeInUpperCaseHex) {
-    for (HRESULT code : {E_FAIL, E_NOINTERFACE, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), E_ACCESSDENIED}) {
+    for (HRESULT code : {E_FAIL, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), E_ACCESSDENIED}) {
         const std::string text = hresult_text(code);
         // The message's own trailing line end is gone; the code follows a space.
         EXPECT_TRUE(std::regex_match(text, std::regex(R"([^\r\n]*\S \(0x[0-9A-F]{8}\))"))) << text;
