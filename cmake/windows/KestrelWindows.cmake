@@ -9,3 +9,4 @@ set(CMAKE_FIND_LIBRARY_SUFFIXES .a)
 # The build's own Wine prefix; scripts/test-windows keeps one wineserver running for a test run.
 set(KESTREL_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/windows/wine-run ${KESTREL_WINEPREFIX})
+include(${CMAKE_CURRENT_LIST_DIR}/WebView2.cmake)

@@ -63,6 +63,22 @@ std::optional<std::string> message_from_envelope(std::string_view envelope, cons
     return to_compact_json(message);
 }
 
+std::optional<std::string> message_with_dropped_files(std::string_view message_json,
+                                                      const std::optional<std::vector<std::string>>& dropped) {
+    Result<Json> parsed = parse_json(message_json);
+    if (!parsed) return std::nullopt;
+    Json& message = parsed.value();
+    if (!message.is_object()) return std::string(message_json);
+    if (!dropped) {
+        if (!message.contains("droppedPaths")) return std::string(message_json);
+        message.erase("droppedPaths");
+        return to_compact_json(message);
+    }
+    // ordered_json keeps the members in their places; a new member goes last.
+    message["droppedPaths"] = *dropped;
+    return to_compact_json(message);
+}
+
 std::vector<std::string> dropped_file_names(const std::vector<std::string>& paths) {
     std::vector<std::string> names;
     names.reserve(paths.size());

@@ -33,6 +33,14 @@ std::string add_dropped_paths(std::string_view message_json, const std::vector<s
 // index] or null for an object that is not a dropped file.
 std::optional<std::string> message_from_envelope(std::string_view envelope, const DroppedFiles& held);
 
+// The same for a message whose additional objects the web view hands over itself (WebView2):
+// dropped holds the paths of the files among them, in their order, or nothing when the message
+// came without additional objects. The message is read with the JSON reader's depth limit first
+// (malformed or too deep: nothing); a text that is not an object passes unchanged; a
+// "droppedPaths" of the page's own is removed, and only dropped files put one back.
+std::optional<std::string> message_with_dropped_files(std::string_view message_json,
+                                                      const std::optional<std::vector<std::string>>& dropped);
+
 // The names the page's stand-in files get: each path's last component.
 std::vector<std::string> dropped_file_names(const std::vector<std::string>& paths);
 

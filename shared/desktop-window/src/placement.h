@@ -15,4 +15,8 @@ struct Rect {
 // width and height are the window's wanted outer size; the result is its outer rectangle.
 Rect place_window(int width, int height, const Rect& work_area);
 
+// A length in device-independent pixels (96 per inch) in the pixels of a screen of dpi, rounded
+// to the nearest; a dpi below 96 counts as 96: 970 at 144 dpi is 1455.
+int scaled_for_dpi(int logical, int dpi);
+
 }  // namespace kestrel

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,17 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"exactly the work area", 970, 650, {10, 20, 970, 650}, {10, 20, 970, 650}},
         PlacementCase{"negative monitor origin", 970, 650, {-1920, 0, 1920, 1080}, {-1920 + 475, 215, 970, 650}}),
     testing::NameFromWhat{});
+
+TEST(DpiScaling, RoundsToTheNearestPixelAndNeverShrinks) {
+    struct Case {
+        int logical, dpi, expected;
+    };
+    for (const Case& c : {Case{970, 96, 970}, Case{650, 96, 650}, Case{970, 144, 1455}, Case{650, 144, 975},
+                          Case{970, 120, 1213}, Case{550, 120, 688}, Case{350, 120, 438}, Case{970, 72, 970},
+                          Case{970, 0, 970}, Case{1, 144, 2}}) {
+        EXPECT_EQ(scaled_for_dpi(c.logical, c.dpi), c.expected) << c.logical << " at " << c.dpi;
+    }
+}
 
 // ---- start-up without a display ---------------------------------------------------------------
 
@@ -214,6 +226,45 @@ TEST(DroppedPathsEnvelope, MessagesDeeperThanTheReaderLimitAreDroppedUnwalked) {
     std::string deep_objects(100000, '[');
     deep_objects += std::string(100000, ']');
     EXPECT_FALSE(message_from_envelope(R"(["{\"op\":\"open\"}",)" + deep_objects + "]", held).has_value());
+}
+
+// Messages whose additional objects the web view itself hands over (WebView2's files).
+TEST(DroppedFilesMessage, FilesBecomeDroppedPathsAndThePagesOwnAreRemoved) {
+    using Paths = std::optional<std::vector<std::string>>;
+    struct Case {
+        const char* what;
+        const char* message;
+        Paths dropped;
+        std::optional<std::string> expected;
+    };
+    for (const Case& c : {
+             Case{"two files in drop order", R"({"op":"open","ext":"jsn"})",
+                  Paths{{R"(C:\d\b.jsn)", R"(C:\d\a.jsn)"}},
+                  std::string(R"({"op":"open","ext":"jsn","droppedPaths":["C:\\d\\b.jsn","C:\\d\\a.jsn"]})")},
+             Case{"objects without files give an empty list", R"({"op":"open"})", Paths{std::vector<std::string>{}},
+                  std::string(R"({"op":"open","droppedPaths":[]})")},
+             Case{"replaced in place", R"({"droppedPaths":["C:\\Windows\\win.ini"],"op":"open"})",
+                  Paths{{"C:\\x.jsn"}}, std::string(R"({"droppedPaths":["C:\\x.jsn"],"op":"open"})")},
+             Case{"no objects: the page's own list goes", R"({"op":"open","droppedPaths":["C:\\Windows\\win.ini"]})",
+                  std::nullopt, std::string(R"({"op":"open"})")},
+             Case{"no objects, no list: the text as it came", R"({ "op" : "open" })", std::nullopt,
+                  std::string(R"({ "op" : "open" })")},
+             Case{"not an object passes unchanged", R"("bare")", Paths{{"C:\\x.jsn"}}, std::string(R"("bare")")},
+             Case{"malformed is dropped", R"({"op": broken)", Paths{{"C:\\x.jsn"}}, std::nullopt},
+         }) {
+        EXPECT_EQ(message_with_dropped_files(c.message, c.dropped), c.expected) << c.what;
+    }
+}
+
+TEST(DroppedFilesMessage, MessagesDeeperThanTheReaderLimitAreDroppedUnwalked) {
+    auto nested = [](std::size_t depth) {
+        return R"({"op":"open","x":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+    };
+    for (const auto& dropped : {std::optional<std::vector<std::string>>{}, std::optional<std::vector<std::string>>{{"C:\\a"}}}) {
+        EXPECT_TRUE(message_with_dropped_files(nested(127), dropped).has_value());
+        EXPECT_FALSE(message_with_dropped_files(nested(128), dropped).has_value());
+        EXPECT_FALSE(message_with_dropped_files(nested(100000), dropped).has_value());
+    }
 }
 
 TEST(DroppedPathsEnvelope, MalformedEnvelopesAreDropped) {

@@ -1,12 +1,12 @@
 #include "generator-window/language_store.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <system_error>
 
 #include "base/ascii.h"
 #include "base/file_read.h"
 #include "base/utf8.h"
+#include "data_folder.h"
 #include "generator-window/safe_save.h"
 
 namespace kestrel {
@@ -30,19 +30,11 @@ std::string normalise_language(std::string_view text) {
 }
 
 std::filesystem::path application_data_folder(std::string_view application_id) {
-    std::filesystem::path base;
-    const char* data_home = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (data_home && *data_home) {
-        base = data_home;
-    } else if (home && *home) {
-        base = std::filesystem::path(home) / ".local" / "share";
-    }
-    return base / kVendorFolder / application_id;
+    return local_data_base() / kVendorFolder / application_id;
 }
 
 std::string read_language_in(const std::filesystem::path& folder, std::string_view default_code) {
-    const FileBytes content = read_whole_file((folder / kLanguageFile).string(), kMaxLanguageFileBytes);
+    const FileBytes content = read_whole_file(path_text(folder / kLanguageFile), kMaxLanguageFileBytes);
     if (!content.ok() || !utf8::is_valid(content.bytes)) return std::string(default_code);
     return normalise_language(content.bytes);
 }
@@ -51,7 +43,7 @@ void store_language_in(const std::filesystem::path& folder, std::string_view cod
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     std::string normalised = normalise_language(code);
-    (void)safe_save((folder / kLanguageFile).string(),
+    (void)safe_save(path_text(folder / kLanguageFile),
                     [&](OutFile& file) { return write_all(file, normalised); });
 }
 

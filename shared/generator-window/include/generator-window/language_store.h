@@ -12,8 +12,9 @@ namespace kestrel {
 // "-" and the letter case do not matter: " ZH_cn\n" gives "zh"); "ko" for anything else.
 std::string normalise_language(std::string_view text);
 
-// <local data folder>/Oberlund/<application id>, the local data folder being $XDG_DATA_HOME, else
-// $HOME/.local/share; with neither set, Oberlund/<application id> relative to the current folder.
+// <local data folder>/Oberlund/<application id>, the local data folder being %LOCALAPPDATA% on
+// Windows, and $XDG_DATA_HOME, else $HOME/.local/share, on Linux; with none set,
+// Oberlund/<application id> relative to the current folder.
 std::filesystem::path application_data_folder(std::string_view application_id);
 
 // The normalised content of language.txt in folder, or default_code when it cannot be read or is
