@@ -22,4 +22,8 @@ add_custom_command(TARGET kestrel_app POST_BUILD
 
 if(KESTREL_TESTS)
   add_subdirectory(tests/windows)
+  # What the launcher carries runs on any Windows: no DLL but Windows' own and the loader.
+  add_test(NAME app.self_contained
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/windows/tests/self_contained.py
+            ${KESTREL_MINGW_OBJDUMP} $<TARGET_FILE:kestrel_app>)
 endif()

@@ -136,4 +136,11 @@ bool confirm_discard(const DiscardQuestion& question) {
     return MessageBoxW(owner, text.c_str(), title.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 
+bool show_start_notice(const StartNotice& notice) {
+    // A program started without a console (from Explorer) has nowhere else to say why it stops.
+    MessageBoxW(nullptr, windows::wide(notice.text).c_str(), windows::wide(notice.title).c_str(),
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+    return true;
+}
+
 }  // namespace kestrel
