@@ -20,9 +20,12 @@ if(NOT DEFINED FORMAT)
 endif()
 if(FORMAT STREQUAL "elf")
   set(section ".pushsection .rodata.kestrel_payload,\\\"a\\\",%progbits")
+  set(section_end ".popsection")
 elseif(FORMAT STREQUAL "coff")
-  # COFF knows no symbol types, sizes or visibility; "dr" is read-only data.
-  set(section ".pushsection .rdata$kestrel_payload,\\\"dr\\\"")
+  # COFF knows no symbol types, sizes or visibility, and its assembler no section stack: the
+  # compiler puts this block first, in .text, and so it ends in .text again. "dr": read-only data.
+  set(section ".section .rdata$kestrel_payload,\\\"dr\\\"")
+  set(section_end ".text")
 else()
   message(FATAL_ERROR "generate_payload.cmake: FORMAT must be elf or coff, not ${FORMAT}")
 endif()
@@ -81,7 +84,7 @@ file(WRITE "${OUTPUT}"
   "__asm__(\n"
   "    \"${section}\\n\"\n"
   "${blobs}"
-  "    \".popsection\\n\");\n\n"
+  "    \"${section_end}\\n\");\n\n"
   "${declarations}\n"
   "namespace kestrel::launcher {\n\n"
   "namespace {\n"

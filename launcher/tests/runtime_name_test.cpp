@@ -1,5 +1,4 @@
 // The runtime folder's name, on every system.
-#include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -31,8 +30,10 @@ TEST(RuntimeFolderName, DrawsAFreshNameEachTime) {
     Result<RandomBytes> first = draw_random_bytes();
     Result<RandomBytes> second = draw_random_bytes();
     ASSERT_TRUE(first && second);
-    const std::regex pattern("Kestrel_Label_Gen-[0-9a-f]{32}");
-    EXPECT_TRUE(std::regex_match(runtime_folder_name(first.value()), pattern));
+    const std::string name = runtime_folder_name(first.value());
+    EXPECT_EQ(name.size(), 18u + 32u) << name;
+    EXPECT_EQ(name.rfind("Kestrel_Label_Gen-", 0), 0u) << name;
+    EXPECT_EQ(name.find_first_not_of("0123456789abcdef", 18), std::string::npos) << name;
     EXPECT_NE(runtime_folder_name(first.value()), runtime_folder_name(second.value()));
 }
 
