@@ -1,5 +1,6 @@
-# Writes the C++ source of a payload table: cmake -DOUTPUT=<file.cpp> -DCOUNT=<n>
+# Writes the C++ source of a payload table: cmake -DOUTPUT=<file.cpp> -DCOUNT=<n> [-DFORMAT=elf|coff]
 #   -DNAME_<i>=<name in the runtime folder> -DFILE_<i>=<file to carry> -DEXECUTABLE_<i>=0|1 -P this
+# FORMAT is the object format of the target: elf (Linux, the default) or coff (Windows).
 # Each file is pulled into the object's read-only data by the assembler (.incbin), unchanged and
 # uncompressed; the table points into that data. The assembler re-checks every size, so a file
 # that changed after this script ran fails the build instead of shipping a wrong table: the first
@@ -13,6 +14,21 @@ foreach(required OUTPUT COUNT)
     message(FATAL_ERROR "generate_payload.cmake: ${required} is not set")
   endif()
 endforeach()
+
+if(NOT DEFINED FORMAT)
+  set(FORMAT elf)
+endif()
+if(FORMAT STREQUAL "elf")
+  set(section ".pushsection .rodata.kestrel_payload,\\\"a\\\",%progbits")
+  set(section_end ".popsection")
+elseif(FORMAT STREQUAL "coff")
+  # COFF knows no symbol types, sizes or visibility, and its assembler no section stack: the
+  # compiler puts this block first, in .text, and so it ends in .text again. "dr": read-only data.
+  set(section ".section .rdata$kestrel_payload,\\\"dr\\\"")
+  set(section_end ".text")
+else()
+  message(FATAL_ERROR "generate_payload.cmake: FORMAT must be elf or coff, not ${FORMAT}")
+endif()
 
 set(blobs "")
 set(declarations "")
@@ -33,15 +49,23 @@ foreach(i RANGE ${last})
   string(REPLACE "\\" "\\\\\\\\" quoted "${file}")
   string(REPLACE "\"" "\\\\\\\"" quoted "${quoted}")
   set(symbol "kestrel_payload_${i}")
+  string(APPEND blobs "    \".balign 64\\n\"\n")
+  if(FORMAT STREQUAL "elf")
+    string(APPEND blobs
+      "    \".hidden ${symbol}\\n\"\n"
+      "    \".globl ${symbol}\\n\"\n"
+      "    \".type ${symbol}, %object\\n\"\n")
+  else()
+    string(APPEND blobs "    \".globl ${symbol}\\n\"\n")
+  endif()
   string(APPEND blobs
-    "    \".balign 64\\n\"\n"
-    "    \".hidden ${symbol}\\n\"\n"
-    "    \".globl ${symbol}\\n\"\n"
-    "    \".type ${symbol}, %object\\n\"\n"
     "    \"${symbol}:\\n\"\n"
     "    \".incbin \\\"${quoted}\\\"\\n\"\n"
-    "    \"${symbol}_end:\\n\"\n"
-    "    \".size ${symbol}, ${symbol}_end - ${symbol}\\n\"\n"
+    "    \"${symbol}_end:\\n\"\n")
+  if(FORMAT STREQUAL "elf")
+    string(APPEND blobs "    \".size ${symbol}, ${symbol}_end - ${symbol}\\n\"\n")
+  endif()
+  string(APPEND blobs
     "    \"/* ${name} changed after the payload table was generated if one of these fails */\\n\"\n"
     "    \".org ${symbol} + ${size}\\n\"\n"
     "    \".org ${symbol}_end\\n\"\n")
@@ -58,9 +82,9 @@ file(WRITE "${OUTPUT}"
   "// Generated at build time by launcher/cmake/generate_payload.cmake. Do not edit.\n"
   "#include \"payload.h\"\n\n"
   "__asm__(\n"
-  "    \".pushsection .rodata.kestrel_payload,\\\"a\\\",%progbits\\n\"\n"
+  "    \"${section}\\n\"\n"
   "${blobs}"
-  "    \".popsection\\n\");\n\n"
+  "    \"${section_end}\\n\");\n\n"
   "${declarations}\n"
   "namespace kestrel::launcher {\n\n"
   "namespace {\n"

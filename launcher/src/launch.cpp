@@ -18,31 +18,24 @@ const PayloadEntry* application_entry(std::span<const PayloadEntry> table) {
 
 }  // namespace
 
-Result<int> launch(std::span<const PayloadEntry> table, std::span<char* const> arguments,
-                   const BlockedSignals& blocked) {
-    Result<int> result = [&]() -> Result<int> {
-        const PayloadEntry* application = application_entry(table);
-        if (application == nullptr) {
-            return Error{"the launcher carries no application"};
-        }
-        Result<RandomBytes> random = draw_random_bytes();
-        if (!random) {
-            return random.error();
-        }
-        const std::string path = join_path(temporary_folder(), runtime_folder_name(random.value()));
-        Result<RuntimeFolder> folder = create_runtime_folder(path);
-        if (!folder) {
-            return folder.error();
-        }
-        Status unpacked = unpack_payload(folder.value(), table);
-        Result<int> exit_code = unpacked ? run_application(join_path(path, application->name),
-                                                           arguments, blocked)
-                                         : Result<int>(unpacked.error());
-        clean_up(folder.value(), table);
-        return exit_code;
-    }();
-    unblock_stop_signals(blocked);
-    return result;
+Result<int> launch(std::span<const PayloadEntry> table, const RunApplication& run) {
+    const PayloadEntry* application = application_entry(table);
+    if (application == nullptr) {
+        return Error{"the launcher carries no application"};
+    }
+    Result<RandomBytes> random = draw_random_bytes();
+    if (!random) {
+        return random.error();
+    }
+    const std::string path = join_path(temporary_folder(), runtime_folder_name(random.value()));
+    Result<RuntimeFolder> folder = create_runtime_folder(path);
+    if (!folder) {
+        return folder.error();
+    }
+    Status unpacked = unpack_payload(folder.value(), table);
+    Result<int> exit_code = unpacked ? run(join_path(path, application->name)) : Result<int>(unpacked.error());
+    clean_up(folder.value(), table);
+    return exit_code;
 }
 
 }  // namespace kestrel::launcher

@@ -1,31 +1,15 @@
 #include "runtime_name.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <sys/random.h>
 
 #include "names.h"
 
 namespace kestrel::launcher {
 
-Result<RandomBytes> draw_random_bytes() {
-    RandomBytes bytes{};
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        // Blocks only until the kernel's pool is first initialised, which may be interrupted.
-        ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            char status[16];
-            std::snprintf(status, sizeof status, "0x%x", static_cast<unsigned>(errno));
-            return Error{std::string("Could not create a runtime directory name (") + status + ")."};
-        }
-        filled += static_cast<std::size_t>(got);
-    }
-    return bytes;
+Error random_failure(std::uint32_t status) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "0x%x", static_cast<unsigned>(status));
+    return Error{std::string("Could not create a runtime directory name (") + digits + ")."};
 }
 
 std::string runtime_folder_name(const RandomBytes& bytes) {
@@ -38,23 +22,6 @@ std::string runtime_folder_name(const RandomBytes& bytes) {
         name += kDigits[bytes[i] & 0x0f];
     }
     return name;
-}
-
-std::string temporary_folder() {
-    const char* tmpdir = std::getenv("TMPDIR");
-    if (tmpdir != nullptr && *tmpdir != '\0') {
-        return tmpdir;
-    }
-    return "/tmp";
-}
-
-std::string join_path(const std::string& folder, std::string_view name) {
-    std::string path = folder;
-    if (!path.empty() && path.back() != '/') {
-        path += '/';
-    }
-    path += name;
-    return path;
 }
 
 }  // namespace kestrel::launcher

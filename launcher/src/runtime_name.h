@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
 
@@ -12,17 +13,24 @@ namespace kestrel::launcher {
 
 using RandomBytes = std::array<std::uint8_t, 16>;
 
-// 16 bytes from the kernel's random generator (getrandom).
+// 16 bytes from the system's random generator (getrandom on Linux, BCryptGenRandom with the
+// system-preferred generator on Windows).
 Result<RandomBytes> draw_random_bytes();
+
+// "Could not create a runtime directory name (0x<status in lower-case hex>)." for a random
+// generator that failed with `status`.
+Error random_failure(std::uint32_t status);
 
 // The bytes read as one unsigned 128-bit little-endian number, written as exactly 32 lower-case
 // hex digits after "Kestrel_Label_Gen-".
 std::string runtime_folder_name(const RandomBytes& bytes);
 
-// $TMPDIR when it is set and not empty, else /tmp.
+// The user's temporary folder: on Linux $TMPDIR when it is set and not empty, else /tmp; on
+// Windows the folder the system reports (GetTempPath2W where it exists, else GetTempPathW).
 std::string temporary_folder();
 
-// folder joined with name by one "/".
+// folder joined with name by one separator ("/" on Linux, "\" on Windows) unless folder already
+// ends in one.
 std::string join_path(const std::string& folder, std::string_view name);
 
 }  // namespace kestrel::launcher

@@ -6,24 +6,20 @@
 
 #include "base/result.h"
 #include "payload.h"
+#include "runtime_folder.h"
 
 namespace kestrel::launcher {
 
-struct RuntimeFolder {
-    std::string path;
-    int fd = -1;  // the folder itself; files are made and removed relative to it
-};
-
-// mkdir(path, 0700) without parents, then opens it. Fails if the name exists already.
+// Creates the folder at `path` without parents. Fails if the name exists already.
 Result<RuntimeFolder> create_runtime_folder(const std::string& path);
 
 // Creates the "licenses" subfolder, then every entry in table order, each as a new file written
-// whole; the executable entry gets its executable bits. Stops at the first failure.
+// whole; on Linux the executable entry gets its executable bits. Stops at the first failure.
 Status unpack_payload(const RuntimeFolder& folder, std::span<const PayloadEntry> table);
 
 // Deletes the entries in table order, then "licenses", then the runtime folder, each step tried
 // whatever happened before; failures are ignored and nothing else is deleted, so a folder that
-// is not empty stays. Closes folder.fd.
+// is not empty stays. Runs once: a second call does nothing.
 void clean_up(RuntimeFolder& folder, std::span<const PayloadEntry> table);
 
 }  // namespace kestrel::launcher

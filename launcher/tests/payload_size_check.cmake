@@ -1,8 +1,11 @@
 # cmake -DCXX=<C++ compiler> -DGENERATOR=<generate_payload.cmake> -DINCLUDE=<folder of payload.h>
-#       -DWORK=<scratch folder> -P payload_size_check.cmake
+#       -DWORK=<scratch folder> [-DFORMAT=elf|coff] -P payload_size_check.cmake
 # A payload table compiles while the carried file has the size it had when the table was
 # generated, and fails to compile once the file grew or shrank, with this compiler's assembler.
 cmake_minimum_required(VERSION 3.25)
+if(NOT DEFINED FORMAT)
+  set(FORMAT elf)
+endif()
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -10,7 +13,7 @@ set(carried "${WORK}/carried.bin")
 file(WRITE "${carried}" "0123456789")
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -DOUTPUT=${WORK}/table.cpp -DCOUNT=1 -DNAME_0=carried.bin
-          -DFILE_0=${carried} -DEXECUTABLE_0=0 -P "${GENERATOR}"
+          -DFILE_0=${carried} -DEXECUTABLE_0=0 -DFORMAT=${FORMAT} -P "${GENERATOR}"
   RESULT_VARIABLE generated)
 if(NOT generated EQUAL 0)
   message(FATAL_ERROR "the payload table was not generated")

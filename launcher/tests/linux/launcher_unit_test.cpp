@@ -20,33 +20,6 @@
 namespace kestrel::launcher {
 namespace {
 
-TEST(RuntimeFolderName, ReadsTheBytesAsALittleEndianNumber) {
-    struct Case {
-        RandomBytes bytes;
-        const char* digits;
-    };
-    const Case cases[] = {
-        {{}, "00000000000000000000000000000000"},
-        {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, "0f0e0d0c0b0a09080706050403020100"},
-        {{1}, "00000000000000000000000000000001"},
-        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xa0}, "a0000000000000000000000000000000"},
-        {{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
-         "ffffffffffffffffffffffffffffffff"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(runtime_folder_name(c.bytes), std::string("Kestrel_Label_Gen-") + c.digits);
-    }
-}
-
-TEST(RuntimeFolderName, DrawsAFreshNameEachTime) {
-    Result<RandomBytes> first = draw_random_bytes();
-    Result<RandomBytes> second = draw_random_bytes();
-    ASSERT_TRUE(first && second);
-    const std::regex pattern("Kestrel_Label_Gen-[0-9a-f]{32}");
-    EXPECT_TRUE(std::regex_match(runtime_folder_name(first.value()), pattern));
-    EXPECT_NE(runtime_folder_name(first.value()), runtime_folder_name(second.value()));
-}
-
 TEST(TemporaryFolder, FallsBackToTmpWhenTmpdirIsUnsetOrEmpty) {
     struct Case {
         const char* tmpdir;  // nullptr: unset
