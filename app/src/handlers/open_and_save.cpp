@@ -38,9 +38,13 @@ std::optional<std::string_view> extension_of(std::string_view path) {
 
 std::string lower_extension(std::string_view path) { return ascii::lowered(extension_of(path).value_or("")); }
 
-Result<Json> open_labels(const std::string& path) {
+bool is_label_file_path(std::string_view path) {
     auto ext = extension_of(path);
-    if (ext && ascii::lowered(*ext) == "jsn") return read_label_file(path);
+    return ext && ascii::lowered(*ext) == "jsn";
+}
+
+Result<Json> open_labels(const std::string& path) {
+    if (is_label_file_path(path)) return read_label_file(path);
     return workbook::read_workbook(path);
 }
 
