@@ -114,8 +114,9 @@ public:
         }
     }
 
-    void key(std::string&& name) override {
+    void key(std::string&& key_text) override {
         const Open& open = stack_.back();
+        const std::string_view name = key_text;  // compared by length first, without strlen
         pending_ = Slot::Ignored;
         if (open.role == Role::TopObject) {
             for (std::size_t k = 0; k < kKindOrder.size(); ++k) {
@@ -125,15 +126,15 @@ public:
                 }
             }
         } else if (open.role == Role::Group) {
-            if (name == "LabelsArray") pending_ = Slot::LabelsArray;
+            if (name == std::string_view("LabelsArray")) pending_ = Slot::LabelsArray;
         } else if (open.role == Role::Entry) {
-            if (name == "nIndex") {
+            if (name == std::string_view("nIndex")) {
                 pending_ = Slot::EntryIndex;
-            } else if (name == "sLabel") {
+            } else if (name == std::string_view("sLabel")) {
                 pending_ = Slot::EntryLabel;
-            } else if (name == "sDescription") {
+            } else if (name == std::string_view("sDescription")) {
                 pending_ = Slot::EntryDesc;
-            } else if (name == "sOriginalName") {
+            } else if (name == std::string_view("sOriginalName")) {
                 pending_ = Slot::EntryOriginal;
             }
         }

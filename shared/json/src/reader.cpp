@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -292,9 +293,17 @@ private:
     }
 
     void skip_ws() {
+        // Indented text holds long runs of blanks: eight at a time while they last.
+        constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
         while (i_ < n_) {
             unsigned char c = s_[i_];
-            if (c != ' ' && c != '\n' && c != '\t' && c != '\r') break;
+            if (c == ' ') {
+                std::uint64_t word;
+                while (n_ - i_ >= 8 && (std::memcpy(&word, s_ + i_, 8), word == kBlanks)) i_ += 8;
+                while (i_ < n_ && s_[i_] == ' ') ++i_;
+                continue;
+            }
+            if (c != '\n' && c != '\t' && c != '\r') break;
             ++i_;
         }
     }
