@@ -6,6 +6,7 @@
 #include "base/file_name.h"
 #include "labels/label_file.h"
 #include "labels/label_model.h"
+#include "no_rows_workbook.h"
 
 #include "workbook/reader.h"
 #include "workbook/writer.h"
@@ -84,6 +85,13 @@ Status save_labels(OutFile& file, const Json& request, SaveReport* report) {
                                      ? format->get<std::string>()
                                      : std::string(kDefaultFormat);
             workbook::UnplacedCounts unplaced;
+            if (rows->empty()) {
+                if (std::optional<std::string_view> bytes = no_rows_workbook(is_byte_format(chosen))) {
+                    Status written = write_all(file, *bytes);
+                    if (written && report) *report = report_of(unplaced);
+                    return written;
+                }
+            }
             Status written = workbook::write_workbook(file, *rows, chosen, report ? &unplaced : nullptr);
             if (written && report) *report = report_of(unplaced);
             return written;

@@ -319,14 +319,22 @@ Result<std::string> filled_package(const Json& rows, std::string_view format, Un
 
 }  // namespace
 
-Status write_workbook(OutFile& file, const Json& rows, std::string_view format, UnplacedCounts* unplaced) {
-    // Nothing reaches the file until the whole package stands, so a failed check leaves it empty.
+Result<std::string> workbook_bytes(const Json& rows, std::string_view format, UnplacedCounts* unplaced) {
     try {
-        Result<std::string> bytes = filled_package(rows, format, unplaced);
-        if (!bytes) return bytes.error();
-        return write_all(file, bytes.value());
+        return filled_package(rows, format, unplaced);
     } catch (const std::exception& failure) {
         // Only allocation failures can get here; they end the save like any other failure.
+        return Error{std::string("cannot write the workbook: ") + failure.what()};
+    }
+}
+
+Status write_workbook(OutFile& file, const Json& rows, std::string_view format, UnplacedCounts* unplaced) {
+    // Nothing reaches the file until the whole package stands, so a failed check leaves it empty.
+    Result<std::string> bytes = workbook_bytes(rows, format, unplaced);
+    if (!bytes) return bytes.error();
+    try {
+        return write_all(file, bytes.value());
+    } catch (const std::exception& failure) {
         return Error{std::string("cannot write the workbook: ") + failure.what()};
     }
 }
