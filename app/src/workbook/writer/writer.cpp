@@ -6,6 +6,8 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -222,37 +224,124 @@ std::vector<std::uint32_t> variable_number_columns() {
     return columns;
 }
 
-// One label sheet, read, filled and written back into the package.
-Status fill_sheet(package::Package& package, const package::SheetEntry& entry, bool io,
-                  const sheet::SharedStrings& strings, writer::StyleEdit& styles,
-                  const writer::LabelGroups& groups, Placement& placement) {
-    Result<std::string> bytes = package.read_part(entry.part);
+// A label sheet up to its rows' rewriting: split, its addresses and numbers read, its changes
+// planned. All of it comes from the sheet's own text and the request, so label sheets are
+// prepared side by side; `cells` is false for a chart sheet with a label sheet's name, which
+// holds no cells to fill.
+struct PreparedSheet {
+    bool cells = false;
+    writer::SplitSheet sheet;
+    writer::SheetScan scan;
+    std::optional<RowChanges> changes;
+    Placement placement;  // the rows this sheet places
+};
+
+Result<PreparedSheet> prepare_sheet(package::TakenPart part, const package::SheetEntry& entry, bool io,
+                                    const sheet::SharedStrings& strings, const writer::LabelGroups& groups) {
+    Result<std::string> bytes = std::move(part).inflate();
     if (!bytes) return bytes.error();
-    // A chart sheet with a label sheet's name holds no cells to fill.
-    if (bytes.value().find("sheetData") == std::string::npos) return {};
+    PreparedSheet prepared;
+    if (bytes.value().find("sheetData") == std::string::npos) return prepared;
     Result<writer::SplitSheet> split = writer::split_sheet(std::move(bytes).value(), entry.part);
     if (!split) return split.error();
-    writer::SplitSheet& sheet = split.value();
+    prepared.cells = true;
+    prepared.sheet = std::move(split).value();
 
     // Addresses and numbers are read before anything is written to the sheet.
     const std::vector<std::uint32_t> columns =
         io ? std::vector<std::uint32_t>{workbook::kIoColumnPairs[0].address_col,
                                         workbook::kIoColumnPairs[1].address_col}
            : variable_number_columns();
-    Result<writer::SheetScan> scan = writer::scan_sheet(sheet, strings, entry.part, columns);
+    Result<writer::SheetScan> scan = writer::scan_sheet(prepared.sheet, strings, entry.part, columns);
     if (!scan) return scan.error();
+    prepared.scan = std::move(scan).value();
+    prepared.changes = io ? plan_io_sheet(prepared.sheet, prepared.scan, workbook::is_memory_sheet(entry.name), groups,
+                                          prepared.placement)
+                          : plan_variable_sheet(prepared.sheet, prepared.scan, groups, prepared.placement);
+    if (prepared.placement.too_long) return *prepared.placement.too_long;
+    return prepared;
+}
 
-    const RowChanges changes =
-        io ? plan_io_sheet(sheet, scan.value(), workbook::is_memory_sheet(entry.name), groups, placement)
-           : plan_variable_sheet(sheet, scan.value(), groups, placement);
-    if (placement.too_long) return *placement.too_long;
+// The prepared sheet's rows rewritten, in sheet order: new label cell styles are added to the
+// styles part in the order in which the rows first need them.
+Status finish_sheet(package::Package& package, const package::SheetEntry& entry, PreparedSheet& prepared,
+                    writer::StyleEdit& styles, Placement& placement) {
+    placement.placed.insert(prepared.placement.placed.begin(), prepared.placement.placed.end());
+    if (!prepared.cells) return {};
     std::uint32_t last_column_created = 0;
-    Result<std::string> rows =
-        rewritten_rows(sheet, scan.value(), changes, styles, entry.part, last_column_created);
+    Result<std::string> rows = rewritten_rows(prepared.sheet, prepared.scan, *prepared.changes, styles, entry.part,
+                                              last_column_created);
     if (!rows) return rows.error();
-    writer::widen_dimension(sheet.skeleton.document_element(), changes.styled ? scan.value().highest : 0,
-                            last_column_created);
-    return package.replace_part(entry.part, writer::join_sheet(sheet, rows.value()));
+    writer::widen_dimension(prepared.sheet.skeleton.document_element(),
+                            prepared.changes->styled ? prepared.scan.highest : 0, last_column_created);
+    return package.replace_part(entry.part, writer::join_sheet(prepared.sheet, rows.value()));
+}
+
+// Label sheets whose parts the archive says inflate to this many bytes together are prepared on
+// threads of their own, as the templates' are.
+constexpr std::uint64_t kThreadedSheetBytes = 256u << 10;
+
+// Every label sheet filled, with the outcome of filling them one after the other: this thread
+// takes the parts from the archive in order, each sheet is prepared on a thread of its own, and
+// the rows are rewritten here in order, so the first failure in sheet order is the one returned.
+// Sheets that share a part are filled one after the other, each from what the one before wrote.
+Status fill_sheets(package::Package& package, const std::vector<const package::SheetEntry*>& entries,
+                   const std::vector<bool>& io, const sheet::SharedStrings& strings, writer::StyleEdit& styles,
+                   const writer::LabelGroups& groups, Placement& placement) {
+    std::uint64_t declared = 0;
+    std::unordered_set<std::string_view> parts;
+    for (const package::SheetEntry* entry : entries) {
+        declared += package.declared_size(entry->part).value_or(0);
+        parts.insert(entry->part);
+    }
+    const bool side_by_side = declared >= kThreadedSheetBytes && parts.size() == entries.size();
+
+    std::vector<std::optional<package::TakenPart>> taken(entries.size());
+    std::vector<std::optional<Result<PreparedSheet>>> prepared(entries.size());
+    const auto prepare = [&](std::size_t k) {
+        prepared[k] = prepare_sheet(std::move(*taken[k]), *entries[k], io[k], strings, groups);
+        taken[k].reset();
+    };
+    const auto finish = [&](std::size_t k) -> Status {
+        if (!prepared[k]->ok()) return prepared[k]->error();
+        Status finished = finish_sheet(package, *entries[k], prepared[k]->value(), styles, placement);
+        prepared[k].reset();
+        return finished;
+    };
+    if (!side_by_side) {
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            Result<package::TakenPart> part = package.take_part(entries[k]->part);
+            if (!part) return part.error();
+            taken[k] = std::move(part).value();
+            prepare(k);
+            if (Status finished = finish(k); !finished) return finished;
+        }
+        return {};
+    }
+
+    std::optional<Error> take_failure;
+    std::size_t count = 0;
+    {
+        std::vector<std::jthread> helpers;
+        for (; count < entries.size(); ++count) {
+            Result<package::TakenPart> part = package.take_part(entries[count]->part);
+            if (!part) {
+                take_failure = part.error();
+                break;
+            }
+            taken[count] = std::move(part).value();
+            try {
+                helpers.emplace_back(prepare, count);
+            } catch (const std::system_error&) {
+                prepare(count);  // no thread to be had: this one prepares the sheet itself
+            }
+        }
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        if (Status finished = finish(k); !finished) return finished;
+    }
+    if (take_failure) return *take_failure;
+    return {};
 }
 
 // The rows of the groups that no write used, by kind identifier.
@@ -300,12 +389,17 @@ Result<std::string> filled_package(const Json& rows, std::string_view format, Un
     if (!styles) return styles.error();
 
     Placement placement;
+    std::vector<const package::SheetEntry*> label_sheets;
+    std::vector<bool> io;
     for (const package::SheetEntry& sheet : sheets.value()) {
         const workbook::SheetClass sheet_class = workbook::classify_sheet(sheet.name);
         if (sheet_class == workbook::SheetClass::Ignored || !package.has_part(sheet.part)) continue;
-        Status filled = fill_sheet(package, sheet, sheet_class == workbook::SheetClass::Io,
-                                   strings.value(), styles.value(), groups, placement);
-        if (!filled) return filled.error();
+        label_sheets.push_back(&sheet);
+        io.push_back(sheet_class == workbook::SheetClass::Io);
+    }
+    if (Status filled = fill_sheets(package, label_sheets, io, strings.value(), styles.value(), groups, placement);
+        !filled) {
+        return filled.error();
     }
     if (unplaced != nullptr) *unplaced = unplaced_rows(groups, placement);
 
