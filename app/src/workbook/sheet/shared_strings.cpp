@@ -20,38 +20,9 @@ constexpr std::string_view kItemStart = "<si><t>";
 constexpr std::string_view kPreservedItemStart = "<si><t xml:space=\"preserve\">";
 constexpr std::string_view kItemEnd = "</t></si>";
 
-// The text of a <t> as XML parsing gives it, for text without markup: the five named references
-// decoded; nullopt for any other reference, a CR (which parsing turns into LF) or "]]>".
-std::optional<std::string> plain_text(std::string_view raw) {
-    if (raw.find('\r') != std::string_view::npos || raw.find("]]>") != std::string_view::npos) return std::nullopt;
-    std::size_t amp = raw.find('&');
-    if (amp == std::string_view::npos) return std::string(raw);
-    std::string out;
-    out.reserve(raw.size());
-    std::size_t from = 0;
-    for (; amp != std::string_view::npos; amp = raw.find('&', from)) {
-        out.append(raw.substr(from, amp - from));
-        const std::string_view rest = raw.substr(amp);
-        static constexpr std::pair<std::string_view, char> kNamed[] = {
-            {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
-        bool named = false;
-        for (const auto& [name, character] : kNamed) {
-            if (rest.starts_with(name)) {
-                out.push_back(character);
-                from = amp + name.size();
-                named = true;
-                break;
-            }
-        }
-        if (!named) return std::nullopt;
-    }
-    out.append(raw.substr(from));
-    return out;
-}
-
 // The items of a table laid out as spreadsheet applications write it, read from its checked text
 // without parsing it as a whole: the root <sst> with nothing but <si><t>text</t></si> items in
-// it, each <t> plain or with xml:space="preserve", their text plain as above. nullopt for
+// it, each <t> plain or with xml:space="preserve", their text plain character data. nullopt for
 // anything else (rich text runs, phonetic runs, prefixes, blanks between items), which is then
 // parsed as XML, with the same items.
 std::optional<std::vector<std::string>> plain_items(std::string_view text) {
@@ -78,6 +49,7 @@ std::optional<std::vector<std::string>> plain_items(std::string_view text) {
     }
 
     std::vector<std::string> items;
+    std::string storage;
     std::size_t at = content_begin + 1;
     while (at < content_end) {
         const std::string_view rest = text.substr(at, content_end - at);
@@ -87,10 +59,10 @@ std::optional<std::vector<std::string>> plain_items(std::string_view text) {
         else return std::nullopt;
         const std::size_t lt = rest.find('<', start);
         if (lt == std::string_view::npos || rest.compare(lt, kItemEnd.size(), kItemEnd) != 0) return std::nullopt;
-        std::optional<std::string> item = plain_text(rest.substr(start, lt - start));
-        if (!item) return std::nullopt;
+        std::string_view item;
+        if (!plain_character_data(rest.substr(start, lt - start), storage, item)) return std::nullopt;
         // Without "_x" there is no escape to decode: the text is the item as it is.
-        items.push_back(item->find("_x") == std::string::npos ? std::move(*item) : decode_escapes(*item));
+        items.push_back(item.find("_x") == std::string_view::npos ? std::string(item) : decode_escapes(item));
         at += lt + kItemEnd.size();
     }
     return items;

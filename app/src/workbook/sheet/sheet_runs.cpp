@@ -115,8 +115,10 @@ std::optional<SheetCells> read_sheet_in_runs(std::string_view part_name, std::st
         std::size_t begin = first == 0 ? runs->content_begin : runs->run_ends[first - 1];
         for (std::size_t i = first; i < last; ++i) {
             const std::size_t end = runs->run_ends[i];
-            run.assign(text.substr(begin, end - begin)).push_back('\0');
+            const std::string_view piece = text.substr(begin, end - begin);
             begin = end;
+            if (reader.read_plain(piece)) continue;
+            run.assign(piece).push_back('\0');
             if (!package::parse_checked_xml(run.data(), run.size(), doc, true)) return false;
             if (!reader.read(doc)) return false;
         }
