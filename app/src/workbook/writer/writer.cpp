@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <tuple>
 #include <charconv>
 #include <exception>
 #include <optional>
@@ -151,8 +153,27 @@ RowChanges plan_variable_sheet(writer::SplitSheet& sheet, writer::SheetScan& sca
     return changes;
 }
 
+// A label cell's style request: the format record it had (-1 for none), wrap, thin borders.
+using StyleKey = std::tuple<std::int64_t, bool, bool>;
+
+// The label cell styles of a sheet's rows, from the styles part being edited; `first_asked`, when
+// given, receives each request the first time the rows make it.
+struct LabelStyles {
+    writer::StyleEdit& edit;
+    std::vector<StyleKey>* first_asked = nullptr;
+
+    std::uint32_t style(std::optional<std::uint32_t> base, bool wrap, bool thin_borders) {
+        const std::size_t known = edit.restyled.size();
+        const std::uint32_t style = writer::label_cell_style(edit, base, wrap, thin_borders);
+        if (first_asked && edit.restyled.size() != known) {
+            first_asked->emplace_back(base ? static_cast<std::int64_t>(*base) : -1, wrap, thin_borders);
+        }
+        return style;
+    }
+};
+
 // Applies a row's changes and styles its label cells.
-void edit_row(writer::RowEdit& row, const RowChanges& changes, writer::StyleEdit& styles) {
+void edit_row(writer::RowEdit& row, const RowChanges& changes, LabelStyles& styles) {
     const std::uint32_t n = row.number;
     for (const NumberWrite& write : changes.numbers[n]) {
         writer::set_cell_number(writer::cell_element(row, write.column), write.value);
@@ -167,14 +188,13 @@ void edit_row(writer::RowEdit& row, const RowChanges& changes, writer::StyleEdit
         const std::uint32_t column = changes.style_columns[i];
         pugi::xml_node cell = writer::cell_element(row, column);
         const bool wrap = std::find(wrapped.begin(), wrapped.end(), column) != wrapped.end();
-        writer::set_cell_style(cell, writer::label_cell_style(styles, writer::cell_style(cell), wrap,
-                                                              !changes.covered[i][n]));
+        writer::set_cell_style(cell, styles.style(writer::cell_style(cell), wrap, !changes.covered[i][n]));
     }
 }
 
 // The sheet's rows with every change applied, rows 3 to the highest created where missing.
 Result<std::string> rewritten_rows(const writer::SplitSheet& sheet, const writer::SheetScan& scan,
-                                   const RowChanges& changes, writer::StyleEdit& styles,
+                                   const RowChanges& changes, LabelStyles& styles,
                                    std::string_view part, std::uint32_t& last_column_created) {
     std::string out;
     out.reserve(sheet.source.size() + sheet.source.size() / 4);
@@ -234,10 +254,25 @@ struct PreparedSheet {
     writer::SheetScan scan;
     std::optional<RowChanges> changes;
     Placement placement;  // the rows this sheet places
+    // With a styles part of its own: the rows rewritten against the styles as the template has
+    // them, the label styles they asked for in the order they first did, and what each became.
+    // The rows are the real ones when every one of those comes out the same on the styles part
+    // that the sheets before this one have edited (see finish_sheet).
+    std::optional<Result<std::string>> rows;
+    std::uint32_t last_column_created = 0;
+    std::vector<StyleKey> first_asked;
+    std::map<StyleKey, std::uint32_t> styles_given;
+};
+
+// The styles part as the template has it, for a sheet to rewrite its rows against on its own.
+struct TemplateStyles {
+    std::string_view part;
+    std::string_view bytes;
 };
 
 Result<PreparedSheet> prepare_sheet(package::TakenPart part, const package::SheetEntry& entry, bool io,
-                                    const sheet::SharedStrings& strings, const writer::LabelGroups& groups) {
+                                    const sheet::SharedStrings& strings, const writer::LabelGroups& groups,
+                                    const std::optional<TemplateStyles>& own_styles) {
     Result<std::string> bytes = std::move(part).inflate();
     if (!bytes) return bytes.error();
     PreparedSheet prepared;
@@ -259,22 +294,45 @@ Result<PreparedSheet> prepare_sheet(package::TakenPart part, const package::Shee
                                           prepared.placement)
                           : plan_variable_sheet(prepared.sheet, prepared.scan, groups, prepared.placement);
     if (prepared.placement.too_long) return *prepared.placement.too_long;
+
+    if (own_styles) {
+        pugi::xml_document styles_doc;
+        if (!package::parse_xml(own_styles->part, own_styles->bytes, styles_doc)) return prepared;
+        Result<writer::StyleEdit> styles = writer::open_style_edit(styles_doc, own_styles->part);
+        if (!styles) return prepared;
+        LabelStyles label_styles{styles.value(), &prepared.first_asked};
+        prepared.rows = rewritten_rows(prepared.sheet, prepared.scan, *prepared.changes, label_styles, entry.part,
+                                       prepared.last_column_created);
+        prepared.styles_given = std::move(styles.value().restyled);
+    }
     return prepared;
 }
 
 // The prepared sheet's rows rewritten, in sheet order: new label cell styles are added to the
-// styles part in the order in which the rows first need them.
+// styles part in the order in which the rows first need them. Rows rewritten beforehand count
+// when the label styles they asked for, asked here in the same order, come out the same;
+// otherwise they are rewritten again here.
 Status finish_sheet(package::Package& package, const package::SheetEntry& entry, PreparedSheet& prepared,
                     writer::StyleEdit& styles, Placement& placement) {
     placement.placed.insert(prepared.placement.placed.begin(), prepared.placement.placed.end());
     if (!prepared.cells) return {};
-    std::uint32_t last_column_created = 0;
-    Result<std::string> rows = rewritten_rows(prepared.sheet, prepared.scan, *prepared.changes, styles, entry.part,
-                                              last_column_created);
-    if (!rows) return rows.error();
+    bool rewritten = prepared.rows.has_value();
+    for (const auto& [base, wrap, thin_borders] : prepared.first_asked) {
+        const std::uint32_t given = writer::label_cell_style(
+            styles, base < 0 ? std::nullopt : std::optional<std::uint32_t>(static_cast<std::uint32_t>(base)), wrap,
+            thin_borders);
+        if (given != prepared.styles_given.at(StyleKey{base, wrap, thin_borders})) rewritten = false;
+    }
+    if (!rewritten) {
+        LabelStyles label_styles{styles};
+        prepared.last_column_created = 0;
+        prepared.rows = rewritten_rows(prepared.sheet, prepared.scan, *prepared.changes, label_styles, entry.part,
+                                       prepared.last_column_created);
+    }
+    if (!prepared.rows->ok()) return prepared.rows->error();
     writer::widen_dimension(prepared.sheet.skeleton.document_element(),
-                            prepared.changes->styled ? prepared.scan.highest : 0, last_column_created);
-    return package.replace_part(entry.part, writer::join_sheet(prepared.sheet, rows.value()));
+                            prepared.changes->styled ? prepared.scan.highest : 0, prepared.last_column_created);
+    return package.replace_part(entry.part, writer::join_sheet(prepared.sheet, prepared.rows->value()));
 }
 
 // Label sheets whose parts the archive says inflate to this many bytes together are prepared on
@@ -287,7 +345,7 @@ constexpr std::uint64_t kThreadedSheetBytes = 256u << 10;
 // Sheets that share a part are filled one after the other, each from what the one before wrote.
 Status fill_sheets(package::Package& package, const std::vector<const package::SheetEntry*>& entries,
                    const std::vector<bool>& io, const sheet::SharedStrings& strings, writer::StyleEdit& styles,
-                   const writer::LabelGroups& groups, Placement& placement) {
+                   const TemplateStyles& template_styles, const writer::LabelGroups& groups, Placement& placement) {
     std::uint64_t declared = 0;
     std::unordered_set<std::string_view> parts;
     for (const package::SheetEntry* entry : entries) {
@@ -298,8 +356,11 @@ Status fill_sheets(package::Package& package, const std::vector<const package::S
 
     std::vector<std::optional<package::TakenPart>> taken(entries.size());
     std::vector<std::optional<Result<PreparedSheet>>> prepared(entries.size());
+    // Side by side, each sheet also rewrites its rows against a styles part of its own.
+    const std::optional<TemplateStyles> own_styles =
+        side_by_side ? std::optional<TemplateStyles>(template_styles) : std::nullopt;
     const auto prepare = [&](std::size_t k) {
-        prepared[k] = prepare_sheet(std::move(*taken[k]), *entries[k], io[k], strings, groups);
+        prepared[k] = prepare_sheet(std::move(*taken[k]), *entries[k], io[k], strings, groups, own_styles);
         taken[k].reset();
     };
     const auto finish = [&](std::size_t k) -> Status {
@@ -381,8 +442,10 @@ Result<std::string> filled_package(const Json& rows, std::string_view format, Un
     if (!styles_part.value() || !package.has_part(*styles_part.value())) {
         return package::xml_failure("the workbook has no styles part");
     }
+    Result<std::string> styles_bytes = package.read_part(*styles_part.value());
+    if (!styles_bytes) return styles_bytes.error();
     pugi::xml_document styles_doc;
-    if (Status parsed = package.parse_xml_part(*styles_part.value(), styles_doc); !parsed) {
+    if (Status parsed = package::parse_xml(*styles_part.value(), styles_bytes.value(), styles_doc); !parsed) {
         return parsed.error();
     }
     Result<writer::StyleEdit> styles = writer::open_style_edit(styles_doc, *styles_part.value());
@@ -397,7 +460,9 @@ Result<std::string> filled_package(const Json& rows, std::string_view format, Un
         label_sheets.push_back(&sheet);
         io.push_back(sheet_class == workbook::SheetClass::Io);
     }
-    if (Status filled = fill_sheets(package, label_sheets, io, strings.value(), styles.value(), groups, placement);
+    const TemplateStyles template_styles{*styles_part.value(), styles_bytes.value()};
+    if (Status filled = fill_sheets(package, label_sheets, io, strings.value(), styles.value(), template_styles, groups,
+                                    placement);
         !filled) {
         return filled.error();
     }
