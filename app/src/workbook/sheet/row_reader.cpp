@@ -182,6 +182,11 @@ std::size_t plain_attributes(std::string_view text, std::size_t at, bool& closed
             return at + 2;
         }
         const std::size_t name_start = at;
+        // A name starts with a letter, '_' or ':'; parsing refuses a tag whose name does not.
+        const unsigned char first = bytes[at];
+        if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_' || first == ':')) {
+            return npos;
+        }
         while (at < size && kPlainNameByte[bytes[at]]) ++at;
         if (!spaced || at == name_start || at + 1 >= size || bytes[at] != '=') return npos;
         const unsigned char quote = bytes[at + 1];
