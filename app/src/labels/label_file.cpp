@@ -140,8 +140,8 @@ public:
         }
     }
 
-    void string(std::string&& text) override {
-        if (std::string* field = leaf()) *field = std::move(text);
+    void string(std::string_view text) override {
+        if (std::string* field = leaf()) field->assign(text);
     }
 
     void scalar(Json&& value) override {
@@ -279,7 +279,12 @@ private:
             case Slot::ArrayEntry:
                 if (is_object) {
                     role = Role::Entry;
-                    entry_ = Entry{};
+                    // Cleared rather than made anew: as text, its strings keep their room for the next.
+                    entry_.index_ok = false;
+                    entry_.index = 0;
+                    entry_.label.clear();
+                    entry_.desc.clear();
+                    entry_.original.clear();
                 } else {
                     groups_[kind].entries_valid = false;
                 }
