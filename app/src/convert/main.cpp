@@ -8,6 +8,7 @@
 
 #include "console.h"
 #include "generator-window/safe_save.h"
+#include "labels/label_file.h"
 #include "labels/label_model.h"
 #include "handlers/open_and_save.h"
 #include "json/reader.h"
@@ -142,6 +143,16 @@ int main(int argc, char** argv) {
         if (args.size() == 2 && args[1].rfind("--", 0) == 0 && args[1] != "--") return usage_error();
         if (args.size() == 2 || dashes) {
             const std::string& path = args.back();
+            if (args[0] == "open" && kestrel::is_label_file_path(path)) {
+                // The rows' text straight from the label file's: a large file's rows are never made.
+                kestrel::Result<std::vector<std::string>> text = kestrel::read_label_file_compact(path);
+                if (!text) return fail(text.error().text);
+                bool written = true;
+                for (const std::string& block : text.value()) written = written && kestrel::convert::write_output(block);
+                if (written) kestrel::convert::write_output("\n");
+                if (int failed = finish_output()) return failed;
+                kestrel::convert::exit_now(0);
+            }
             if (args[0] == "open") {
                 kestrel::Result<kestrel::Json> rows = kestrel::open_labels(path);
                 if (!rows) return fail(rows.error().text);

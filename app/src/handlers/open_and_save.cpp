@@ -6,6 +6,7 @@
 #include "base/file_name.h"
 #include "labels/label_file.h"
 #include "labels/label_model.h"
+#include "no_rows_workbook.h"
 
 #include "workbook/reader.h"
 #include "workbook/writer.h"
@@ -38,9 +39,13 @@ std::optional<std::string_view> extension_of(std::string_view path) {
 
 std::string lower_extension(std::string_view path) { return ascii::lowered(extension_of(path).value_or("")); }
 
-Result<Json> open_labels(const std::string& path) {
+bool is_label_file_path(std::string_view path) {
     auto ext = extension_of(path);
-    if (ext && ascii::lowered(*ext) == "jsn") return read_label_file(path);
+    return ext && ascii::lowered(*ext) == "jsn";
+}
+
+Result<Json> open_labels(const std::string& path) {
+    if (is_label_file_path(path)) return read_label_file(path);
     return workbook::read_workbook(path);
 }
 
@@ -80,6 +85,13 @@ Status save_labels(OutFile& file, const Json& request, SaveReport* report) {
                                      ? format->get<std::string>()
                                      : std::string(kDefaultFormat);
             workbook::UnplacedCounts unplaced;
+            if (rows->empty()) {
+                if (std::optional<std::string_view> bytes = no_rows_workbook(is_byte_format(chosen))) {
+                    Status written = write_all(file, *bytes);
+                    if (written && report) *report = report_of(unplaced);
+                    return written;
+                }
+            }
             Status written = workbook::write_workbook(file, *rows, chosen, report ? &unplaced : nullptr);
             if (written && report) *report = report_of(unplaced);
             return written;

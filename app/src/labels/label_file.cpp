@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -52,17 +53,14 @@ namespace {
 // order in which a reader walking the document would meet them.
 class LabelRowsBuilder final : public JsonHandler {
 public:
+    // As text, each entry is laid out as its row's compact JSON as soon as it ends, instead of
+    // being kept as an entry: a row's text takes less memory than its entry, and no row is made.
+    explicit LabelRowsBuilder(bool as_text = false) : as_text_(as_text) {}
+
     Result<Json> rows() {
-        if (!top_is_object_) return Error{std::string(texts::kInvalidLabelsJsn)};
-        if (std::none_of(groups_.begin(), groups_.end(), [](const Group& g) { return g.present; }))
-            return Error{std::string(texts::kInvalidLabelsJsn)};
+        if (Status checked = check(); !checked) return checked.error();
         std::size_t total = 0;
-        for (const Group& group : groups_) {
-            if (!group.present) continue;
-            if (!group.is_object || !group.has_array) return Error{std::string(texts::kInvalidLabelsArray)};
-            if (!group.entries_valid) return Error{std::string(texts::kInvalidNIndex)};
-            total += group.rows.size();
-        }
+        for (const Group& group : groups_) total += group.rows.size();
         Json rows = Json::array();
         auto& out = rows.get_ref<Json::array_t&>();
         out.reserve(total);
@@ -81,6 +79,23 @@ public:
         return rows;
     }
 
+    // The compact JSON text of what rows() gives, in blocks; for a builder made as_text.
+    Result<std::vector<std::string>> rows_text() {
+        if (Status checked = check(); !checked) return checked.error();
+        std::vector<std::string> blocks;
+        blocks.emplace_back("[");
+        bool first = true;
+        for (Group& group : groups_) {
+            for (std::string& block : group.text) {
+                if (first && !block.empty()) block.erase(0, 1);  // the comma before the first row
+                first = first && block.empty();
+                blocks.push_back(std::move(block));
+            }
+        }
+        blocks.back().push_back(']');
+        return blocks;
+    }
+
     void begin_object() override { begin(true); }
     void begin_array() override { begin(false); }
 
@@ -91,14 +106,17 @@ public:
             Group& group = groups_[open.kind];
             if (!entry_.index_ok) {
                 group.entries_valid = false;
+            } else if (group.entries_valid && as_text_) {
+                append_row_text(group, kind_id(kKindOrder[open.kind]));
             } else if (group.entries_valid) {
                 group.rows.push_back(std::move(entry_));
             }
         }
     }
 
-    void key(std::string&& name) override {
+    void key(std::string&& key_text) override {
         const Open& open = stack_.back();
+        const std::string_view name = key_text;  // compared by length first, without strlen
         pending_ = Slot::Ignored;
         if (open.role == Role::TopObject) {
             for (std::size_t k = 0; k < kKindOrder.size(); ++k) {
@@ -108,22 +126,22 @@ public:
                 }
             }
         } else if (open.role == Role::Group) {
-            if (name == "LabelsArray") pending_ = Slot::LabelsArray;
+            if (name == std::string_view("LabelsArray")) pending_ = Slot::LabelsArray;
         } else if (open.role == Role::Entry) {
-            if (name == "nIndex") {
+            if (name == std::string_view("nIndex")) {
                 pending_ = Slot::EntryIndex;
-            } else if (name == "sLabel") {
+            } else if (name == std::string_view("sLabel")) {
                 pending_ = Slot::EntryLabel;
-            } else if (name == "sDescription") {
+            } else if (name == std::string_view("sDescription")) {
                 pending_ = Slot::EntryDesc;
-            } else if (name == "sOriginalName") {
+            } else if (name == std::string_view("sOriginalName")) {
                 pending_ = Slot::EntryOriginal;
             }
         }
     }
 
-    void string(std::string&& text) override {
-        if (std::string* field = leaf()) *field = std::move(text);
+    void string(std::string_view text) override {
+        if (std::string* field = leaf()) field->assign(text);
     }
 
     void scalar(Json&& value) override {
@@ -159,7 +177,46 @@ private:
         // The entries as plain values while the file's text is still held: a third of what their
         // Json rows take. A deque grows without reserving room ahead.
         std::deque<Entry> rows;
+        // As text: the rows' compact JSON, each with a comma before it, in blocks of about
+        // kTextBlockBytes, which grow without copying what is already laid out.
+        std::vector<std::string> text;
     };
+    static constexpr std::size_t kTextBlockBytes = std::size_t{1} << 16;
+
+    // The label file's own errors, in the order in which a reader walking the document meets them.
+    Status check() const {
+        if (!top_is_object_) return Error{std::string(texts::kInvalidLabelsJsn)};
+        if (std::none_of(groups_.begin(), groups_.end(), [](const Group& g) { return g.present; }))
+            return Error{std::string(texts::kInvalidLabelsJsn)};
+        for (const Group& group : groups_) {
+            if (!group.present) continue;
+            if (!group.is_object || !group.has_array) return Error{std::string(texts::kInvalidLabelsArray)};
+            if (!group.entries_valid) return Error{std::string(texts::kInvalidNIndex)};
+        }
+        return {};
+    }
+
+    // The entry's row as make_row builds it and write_compact_json lays it out.
+    void append_row_text(Group& group, std::string_view kind) {
+        if (group.text.empty() || group.text.back().size() >= kTextBlockBytes) {
+            group.text.emplace_back();
+            group.text.back().reserve(kTextBlockBytes + 256);
+        }
+        std::string& out = group.text.back();
+        out.append(",{\"kind\":");
+        append_json_string(out, kind);
+        out.append(",\"index\":");
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, entry_.index).ptr;
+        out.append(digits, static_cast<std::size_t>(end - digits));
+        out.append(",\"label\":");
+        append_json_string(out, entry_.label);
+        out.append(",\"desc\":");
+        append_json_string(out, entry_.desc);
+        out.append(",\"original\":");
+        append_json_string(out, entry_.original);
+        out.push_back('}');
+    }
 
     // Where the value that arrives now belongs.
     Slot slot_here() const {
@@ -182,7 +239,7 @@ private:
         const Slot slot = slot_here();
         switch (slot) {
             case Slot::Top: top_is_object_ = false; break;
-            case Slot::Group: groups_[pending_kind_] = Group{true, false, false, true, {}}; break;
+            case Slot::Group: groups_[pending_kind_] = Group{true, false, false, true, {}, {}}; break;
             case Slot::LabelsArray: restart_array(groups_[kind_here()], false); break;
             case Slot::ArrayEntry: groups_[kind_here()].entries_valid = false; break;
             case Slot::EntryIndex: entry_.index_ok = false; break;
@@ -198,6 +255,7 @@ private:
         group.has_array = is_array;
         group.entries_valid = true;
         group.rows.clear();
+        group.text.clear();
     }
 
     void begin(bool is_object) {
@@ -210,7 +268,7 @@ private:
                 if (is_object) role = Role::TopObject;
                 break;
             case Slot::Group:
-                groups_[pending_kind_] = Group{true, is_object, false, true, {}};
+                groups_[pending_kind_] = Group{true, is_object, false, true, {}, {}};
                 if (is_object) role = Role::Group;
                 stack_.push_back(Open{role, pending_kind_});
                 return;
@@ -221,7 +279,12 @@ private:
             case Slot::ArrayEntry:
                 if (is_object) {
                     role = Role::Entry;
-                    entry_ = Entry{};
+                    // Cleared rather than made anew: as text, its strings keep their room for the next.
+                    entry_.index_ok = false;
+                    entry_.index = 0;
+                    entry_.label.clear();
+                    entry_.desc.clear();
+                    entry_.original.clear();
                 } else {
                     groups_[kind].entries_valid = false;
                 }
@@ -241,6 +304,7 @@ private:
     bool top_is_object_ = false;
     std::array<Group, kKindOrder.size()> groups_{};
     Entry entry_;
+    bool as_text_ = false;
 };
 
 Status parse_into(std::string_view bytes, LabelRowsBuilder& builder) {
@@ -265,6 +329,16 @@ Result<Json> read_label_file(const std::string& path) {
     if (Status parsed = parse_into(file.bytes, builder); !parsed) return parsed.error();
     std::string().swap(file.bytes);  // the rows hold what they need: the text goes before they are gathered
     return builder.rows();
+}
+
+Result<std::vector<std::string>> read_label_file_compact(const std::string& path) {
+    FileBytes file = read_whole_file(path, kMaxLabelFileBytes);
+    if (file.fault == FileFault::TooLarge) return Error{"the file is larger than 1 GiB, far more than any label file"};
+    if (!file.ok()) return Error{file.error};
+    LabelRowsBuilder builder(true);
+    if (Status parsed = parse_into(file.bytes, builder); !parsed) return parsed.error();
+    std::string().swap(file.bytes);
+    return builder.rows_text();
 }
 
 std::string label_file_text(const Json& rows) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -75,7 +76,7 @@ struct DocumentBuilder {
         }
     }
     void key(std::string&& name) { stack.back().key = std::move(name); }
-    void string(std::string&& text) { add(Json(std::move(text))); }
+    void string(std::string_view text) { add(Json(std::string(text))); }
     void scalar(Json&& value) { add(std::move(value)); }
     void end() {
         Json value = std::move(stack.back().value);
@@ -172,9 +173,9 @@ public:
                     }
                     case '"': {
                         ++i_;
-                        std::string text;
-                        if (!string(text)) return false;
-                        b_.string(std::move(text));
+                        std::string_view text;
+                        if (!string_value(text)) return false;
+                        b_.string(text);
                         break;
                     }
                     case '[':
@@ -292,9 +293,17 @@ private:
     }
 
     void skip_ws() {
+        // Indented text holds long runs of blanks: eight at a time while they last.
+        constexpr std::uint64_t kBlanks = 0x2020202020202020ull;
         while (i_ < n_) {
             unsigned char c = s_[i_];
-            if (c != ' ' && c != '\n' && c != '\t' && c != '\r') break;
+            if (c == ' ') {
+                std::uint64_t word;
+                while (n_ - i_ >= 8 && (std::memcpy(&word, s_ + i_, 8), word == kBlanks)) i_ += 8;
+                while (i_ < n_ && s_[i_] == ' ') ++i_;
+                continue;
+            }
+            if (c != '\n' && c != '\t' && c != '\r') break;
             ++i_;
         }
     }
@@ -416,6 +425,21 @@ private:
         return true;
     }
 
+    // Called after the opening quote; leaves the position after the closing quote. A string
+    // without escapes is its own text; any other is decoded into text_.
+    bool string_value(std::string_view& out) {
+        const std::size_t run = json_detail::plain_run(reinterpret_cast<const char*>(s_ + i_), n_ - i_);
+        if (i_ + run < n_ && s_[i_ + run] == '"') {
+            out = std::string_view(reinterpret_cast<const char*>(s_ + i_), run);
+            i_ += run + 1;
+            return true;
+        }
+        text_.clear();
+        if (!string(text_)) return false;
+        out = text_;
+        return true;
+    }
+
     // Called after the opening quote; leaves the position after the closing quote.
     bool string(std::string& out) {
         for (;;) {
@@ -473,6 +497,7 @@ private:
     Builder& b_;
     std::size_t i_ = 0;
     std::string key_;
+    std::string text_;
     SyntaxError error_{"", 0};
 };
 
@@ -482,7 +507,7 @@ struct HandlerBuilder {
     void begin_array() { handler.begin_array(); }
     void begin_object() { handler.begin_object(); }
     void key(std::string&& name) { handler.key(std::move(name)); }
-    void string(std::string&& text) { handler.string(std::move(text)); }
+    void string(std::string_view text) { handler.string(text); }
     void scalar(Json&& value) { handler.scalar(std::move(value)); }
     void end() { handler.end(); }
 };

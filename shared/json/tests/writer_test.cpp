@@ -62,16 +62,21 @@ namespace kestrel {
 namespace {
 
 // The eight-bytes-at-a-time scan must stop exactly where a byte-by-byte scan stops, wherever in
-// a word the first byte to escape falls.
+// a word the first byte to escape falls, whatever follows it in the word (a second one, high
+// bytes) and whether or not the text ends within the word.
 TEST(JsonPlainRun, StopsAtTheFirstByteThatNeedsAnEscape) {
     const std::string stoppers = std::string("\"\\\x1F\x01", 4) + std::string(1, '\0');
     for (char stopper : stoppers) {
         for (std::size_t at = 0; at < 19; ++at) {
-            std::string text(19, 'a');
-            text.replace(0, 3, "\xC3\xA9 ");  // bytes from 0x80 up and the blank pass
-            text[at] = stopper;
-            EXPECT_EQ(json_detail::plain_run(text.data(), text.size()), at)
-                << "byte " << static_cast<int>(static_cast<unsigned char>(stopper)) << " at " << at;
+            for (const char after : {'a', '"', '\x80', '\xFF'}) {
+                std::string text(19, 'a');
+                text.replace(0, 3, "\xC3\xA9 ");  // bytes from 0x80 up and the blank pass
+                text[at] = stopper;
+                if (at + 1 < text.size()) text[at + 1] = after;
+                EXPECT_EQ(json_detail::plain_run(text.data(), text.size()), at)
+                    << "byte " << static_cast<int>(static_cast<unsigned char>(stopper)) << " at " << at;
+                EXPECT_EQ(json_detail::plain_run(text.data(), at), at);
+            }
         }
     }
     const std::string plain = "\x7F\xFF\x80 ~!#[]{} Ti\xE1\xBA\xBFng Vi\xE1\xBB\x87t";

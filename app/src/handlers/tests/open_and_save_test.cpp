@@ -11,6 +11,7 @@
 #include "handlers/open_and_save.h"
 #include "json/reader.h"
 #include "labels/label_file.h"
+#include "workbook/writer.h"
 
 namespace kestrel {
 namespace {
@@ -66,6 +67,27 @@ TEST_F(GeneratorTest, SaveChecksRowsBeforeFormat) {
         Result<std::string> out = save(c.request);
         ASSERT_FALSE(out.ok()) << c.request;
         EXPECT_EQ(out.error().text, c.error) << c.request;
+    }
+}
+
+// A save of no rows writes what the writer writes for no rows, whichever template the format
+// picks, and reports nothing left out.
+TEST_F(GeneratorTest, SaveOfNoRowsWritesTheWritersWorkbook) {
+    for (const char* format : {"20_Word", "20_Byte", "64_Word", "64_Byte", "neither", ""}) {
+        const std::string request = std::string(R"({"ext":"xlsx","format":")") + format + R"(","rows":[]})";
+        std::string path = (dir_ / "no-rows.xlsx").string();
+        OutFile file = testing::open_for_writing(path);
+        SaveReport report;
+        report.unplaced = 7;
+        report.unplaced_kinds = {"Ad"};
+        Status saved = save_labels(file, parse_json(request).value(), &report);
+        testing::close_file(file);
+        ASSERT_TRUE(saved.ok()) << format << ": " << saved.error().text;
+        EXPECT_EQ(report.unplaced, 0u) << format;
+        EXPECT_TRUE(report.unplaced_kinds.empty()) << format;
+        Result<std::string> expected = workbook::workbook_bytes(Json::array(), format);
+        ASSERT_TRUE(expected.ok());
+        EXPECT_TRUE(testing::read_file(path) == expected.value()) << format;
     }
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "json/reader.h"
+#include "json/writer.h"
 #include "labels/label_file.h"
 
 namespace kestrel {
@@ -31,6 +32,24 @@ struct ReadCase {
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
+// The compact text that read_label_file_compact gives for a file of these bytes, joined, or its
+// failure text.
+std::string compact_read(const std::string& bytes) {
+    const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                       ("kestrel-compact-read-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".jsn");
+    std::ofstream(path, std::ios::binary) << bytes;
+    Result<std::vector<std::string>> blocks = read_label_file_compact(path.string());
+    std::filesystem::remove(path);
+    if (!blocks) return blocks.error().text;
+    std::string text;
+    for (const std::string& block : blocks.value()) text += block;
+    return text;
+}
+
+std::string compact_or_error(const Result<Json>& rows) {
+    return rows.ok() ? to_compact_json(rows.value()) : rows.error().text;
+}
+
 class LabelFileRead : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(LabelFileRead, FailsWithItsText) {
@@ -41,6 +60,10 @@ TEST_P(LabelFileRead, FailsWithItsText) {
         ASSERT_FALSE(rows.ok());
         EXPECT_EQ(rows.error().text, GetParam().error);
     }
+}
+
+TEST_P(LabelFileRead, CompactReadGivesTheRowsTextOrTheSameFailure) {
+    EXPECT_EQ(compact_read(GetParam().bytes), compact_or_error(parse_label_file(GetParam().bytes)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -132,7 +155,23 @@ TEST(LabelFile, LaterDuplicatesWinAndUnknownMembersAreSkipped) {
     for (const Case& c : cases) {
         Result<Json> rows = parse_label_file(c.bytes);
         EXPECT_EQ(rows.ok() ? rows.value().dump() : rows.error().text, c.rows_or_error) << c.what;
+        EXPECT_EQ(compact_read(c.bytes), c.rows_or_error) << c.what << ", read as compact text";
     }
+}
+
+// Rows enough for many blocks of text in several groups, with texts that need escapes, and
+// groups that are empty or absent between them.
+TEST(LabelFile, CompactReadOfALargeFileIsTheRowsCompactJson) {
+    Json rows = Json::array();
+    for (std::uint64_t i = 0; i < 6000; ++i) {
+        const LabelKind kind = i % 3 == 0 ? LabelKind::InputBit : i % 3 == 1 ? LabelKind::DVar : LabelKind::Ad;
+        rows.push_back(make_row(kind_id(kind), i, "L\"" + std::to_string(i) + "\\\n\x01",
+                                "설명 " + std::string(i % 40, 'd'), "O[" + std::to_string(i) + "]"));
+    }
+    const std::string text = label_file_text(rows);
+    const std::string compact = compact_read(text);
+    EXPECT_GT(compact.size(), std::size_t{3} << 16);
+    EXPECT_EQ(compact, compact_or_error(parse_label_file(text)));
 }
 
 TEST(LabelFile, EmptyRowsWriteElevenEmptyGroups) {

@@ -122,6 +122,26 @@ Status check_xml_characters(std::string_view part_name, std::string_view text) {
 
 }  // namespace
 
+const char* find_markup(std::string_view text, std::string_view needle) {
+    std::size_t rare = 0;
+    while (rare < needle.size() && !((needle[rare] >= 'A' && needle[rare] <= 'Z') || needle[rare] == '?' ||
+                                     needle[rare] == '!')) {
+        ++rare;
+    }
+    if (rare == needle.size()) return find_bytes(text.data(), text.size(), needle.data(), needle.size());
+    if (needle.size() > text.size()) return nullptr;
+    // The rare byte's place in a match lies in [first, last].
+    const char* at = text.data() + rare;
+    const char* last = text.data() + (text.size() - needle.size()) + rare;
+    while (at <= last) {
+        at = static_cast<const char*>(std::memchr(at, needle[rare], static_cast<std::size_t>(last - at) + 1));
+        if (at == nullptr) return nullptr;
+        if (std::memcmp(at - rare, needle.data(), needle.size()) == 0) return at - rare;
+        ++at;
+    }
+    return nullptr;
+}
+
 Status check_xml_part(std::string_view part_name, std::string_view& text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     if (!utf8::is_valid(text)) {
@@ -130,9 +150,8 @@ Status check_xml_part(std::string_view part_name, std::string_view& text) {
     }
     // pugixml parses declarations recursively, so a crafted one could exhaust the stack; workbook
     // parts never carry one.
-    // A part holds a '<' every few bytes, so a search that stops at each of them is slow.
     static constexpr std::string_view kDoctype = "<!DOCTYPE";
-    if (find_bytes(text.data(), text.size(), kDoctype.data(), kDoctype.size()) != nullptr) {
+    if (find_markup(text, kDoctype) != nullptr) {
         return xml_failure(part_name, "declares a document type, which no workbook part does");
     }
     return check_xml_characters(part_name, text);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "base/bytes.h"
+#include "workbook/detail/package/xml_part.h"
 
 namespace kestrel::workbook::sheet {
 
@@ -28,7 +28,7 @@ std::string_view start_tag_local_name(std::string_view text, std::size_t lt) {
 std::size_t end_tag_at_or_after(std::string_view text, std::size_t from, std::string_view name, std::size_t limit) {
     const std::string tag = "</" + std::string(name);
     while (from < limit) {
-        const char* found = find_bytes(text.data() + from, limit - from, tag.data(), tag.size());
+        const char* found = package::find_markup(text.substr(from, limit - from), tag);
         if (found == nullptr) return npos;
         const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
         std::size_t after = at + tag.size();

@@ -1,8 +1,10 @@
 #include "row_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <system_error>
 
@@ -51,24 +53,12 @@ bool cell_before(const Cell& a, const Cell& b) {
     return a.ref.row != b.ref.row ? a.ref.row < b.ref.row : a.ref.col < b.ref.col;
 }
 
-Result<CellValue> read_cell_value(const pugi::xml_node& cell, std::string_view type, const SharedStrings& strings,
-                                  std::string_view part, CellRef ref) {
+// The value of a cell of this type whose <v> holds raw_view.
+Result<CellValue> value_of_text(std::string_view type, std::string_view raw_view, const SharedStrings& strings,
+                                std::string_view part, CellRef ref) {
     const auto where = [ref] { return cell_ref_text(ref); };
-    CellValue value;
-    if (type == "inlineStr") {
-        const pugi::xml_node item = package::child_element(cell, "is");
-        if (!item) return value;
-        value.kind = CellValueKind::Text;
-        value.text = string_item_text(item);
-        if (auto checked = check_text(part, value.text); !checked) return checked.error();
-        return value;
-    }
-    const pugi::xml_node v = package::child_element(cell, "v");
-    if (!v) return value;  // a formula without its result, or a cell with formatting only
-    std::string storage;
-    const std::string_view raw_view = element_text(v, storage);
     const auto raw_text = [raw_view] { return std::string(raw_view); };
-
+    CellValue value;
     if (type == "s") {
         std::size_t index = 0;
         const std::string_view digits = trim_ascii(raw_view);
@@ -112,6 +102,103 @@ Result<CellValue> read_cell_value(const pugi::xml_node& cell, std::string_view t
     }
     return value;
 }
+
+Result<CellValue> read_cell_value(const pugi::xml_node& cell, std::string_view type, const SharedStrings& strings,
+                                  std::string_view part, CellRef ref) {
+    CellValue value;
+    if (type == "inlineStr") {
+        const pugi::xml_node item = package::child_element(cell, "is");
+        if (!item) return value;
+        value.kind = CellValueKind::Text;
+        value.text = string_item_text(item);
+        if (auto checked = check_text(part, value.text); !checked) return checked.error();
+        return value;
+    }
+    const pugi::xml_node v = package::child_element(cell, "v");
+    if (!v) return value;  // a formula without its result, or a cell with formatting only
+    std::string storage;
+    return value_of_text(type, element_text(v, storage), strings, part, ref);
+}
+
+constexpr std::size_t npos = std::string_view::npos;
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Bytes a plain attribute value holds: not its quote (checked apart), '<', '&', tab, LF or CR.
+constexpr auto kPlainValueByte = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t b = 0; b < table.size(); ++b) table[b] = b != '<' && b != '&' && b != '\t' && b != '\n' && b != '\r';
+    return table;
+}();
+
+constexpr auto kPlainNameByte = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t b = 0; b < table.size(); ++b) {
+        table[b] = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '_' || b == ':' ||
+                   b == '-' || b == '.';
+    }
+    return table;
+}();
+
+// Whether the text at `at` is `literal`.
+template <std::size_t N>
+bool is_at(std::string_view text, std::size_t at, const char (&literal)[N]) {
+    return text.size() - at >= N - 1 && std::memcmp(text.data() + at, literal, N - 1) == 0;
+}
+
+// Whether the text at `at` opens a tag of this name ("<row", "<c"): the name ends there.
+template <std::size_t N>
+bool tag_named_at(std::string_view text, std::size_t at, const char (&open)[N]) {
+    if (!is_at(text, at, open)) return false;
+    const std::size_t next = at + N - 1;
+    return next < text.size() && (is_blank(text[next]) || text[next] == '>' || text[next] == '/');
+}
+
+std::size_t skip_blanks(std::string_view text, std::size_t at) {
+    while (at < text.size() && is_blank(text[at])) ++at;
+    return at;
+}
+
+// The attributes of a start tag from just after its name, each as found(name, value), when they
+// are laid out plainly: name="value" (or '), each after white space, values without '<', '&' or
+// white space other than blanks. Returns the position after the tag ("closed" when it ends in
+// "/>"), or npos for anything else.
+template <class Found>
+std::size_t plain_attributes(std::string_view text, std::size_t at, bool& closed, Found found) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    for (;;) {
+        const std::size_t after_blanks = skip_blanks(text, at);
+        const bool spaced = after_blanks > at;
+        at = after_blanks;
+        if (at >= size) return npos;
+        if (bytes[at] == '>') {
+            closed = false;
+            return at + 1;
+        }
+        if (bytes[at] == '/') {
+            if (at + 1 >= size || bytes[at + 1] != '>') return npos;
+            closed = true;
+            return at + 2;
+        }
+        const std::size_t name_start = at;
+        // A name starts with a letter, '_' or ':'; parsing refuses a tag whose name does not.
+        const unsigned char first = bytes[at];
+        if (!((first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z') || first == '_' || first == ':')) {
+            return npos;
+        }
+        while (at < size && kPlainNameByte[bytes[at]]) ++at;
+        if (!spaced || at == name_start || at + 1 >= size || bytes[at] != '=') return npos;
+        const unsigned char quote = bytes[at + 1];
+        if (quote != '"' && quote != '\'') return npos;
+        const std::size_t value_start = at + 2;
+        std::size_t value_end = value_start;
+        while (value_end < size && bytes[value_end] != quote && kPlainValueByte[bytes[value_end]]) ++value_end;
+        if (value_end >= size || bytes[value_end] != quote) return npos;
+        found(text.substr(name_start, at - name_start), text.substr(value_start, value_end - value_start));
+        at = value_end + 1;
+    }
+}
 }  // namespace
 
 void RowReader::append(RowReader&& later) {
@@ -130,6 +217,94 @@ Status RowReader::read(const pugi::xml_node& parent) {
         if (Status read = read_row(row); !read) return read;
     }
     return {};
+}
+
+bool RowReader::read_plain(std::string_view run) {
+    // What reading the run changes, put back when it turns out not to be plain.
+    const std::size_t cells_before = out_.cells.size();
+    const std::uint32_t highest_before = out_.highest_row;
+    const std::uint32_t row_before = row_number_;
+    const bool known_before = row_known_;
+    const bool sorted_before = sorted_;
+    const auto not_plain = [&] {
+        out_.cells.erase(out_.cells.begin() + static_cast<std::ptrdiff_t>(cells_before), out_.cells.end());
+        out_.highest_row = highest_before;
+        row_number_ = row_before;
+        row_known_ = known_before;
+        sorted_ = sorted_before;
+        return false;
+    };
+    std::string storage;
+    std::size_t at = skip_blanks(run, 0);
+    while (at < run.size()) {
+        if (!tag_named_at(run, at, "<row")) return not_plain();
+        std::optional<std::string_view> r;
+        bool closed = false;
+        at = plain_attributes(run, at + 4, closed, [&](std::string_view name, std::string_view value) {
+            if (name == "r" && !r) r = value;  // the first, as the parsed row gives it
+        });
+        if (at == npos || (!r && !row_known_)) return not_plain();
+        const std::optional<std::uint32_t> number = row_number(r, row_number_);
+        if (!number) return not_plain();
+        row_number_ = *number;
+        row_known_ = true;
+        std::uint32_t col = 0;
+        while (!closed) {
+            at = skip_blanks(run, at);
+            if (is_at(run, at, "</row>")) {
+                at += 6;
+                break;
+            }
+            if (!tag_named_at(run, at, "<c")) return not_plain();
+            std::optional<std::string_view> cell_r;
+            std::string_view type;
+            bool empty = false;
+            at = plain_attributes(run, at + 2, empty, [&](std::string_view name, std::string_view value) {
+                if (name == "r") cell_r = value;  // the last, as reading a parsed cell takes it
+                if (name == "t") type = value;
+            });
+            if (at == npos) return not_plain();
+            CellRef ref;
+            if (cell_r) {
+                const auto parsed = parse_cell_ref(*cell_r);
+                if (!parsed) return not_plain();
+                ref = *parsed;
+            } else {
+                if (col >= kMaxColumn) return not_plain();
+                ref = CellRef{col + 1, row_number_};
+            }
+            col = ref.col;
+            out_.highest_row = std::max(out_.highest_row, ref.row);
+            if (empty) continue;
+            at = skip_blanks(run, at);
+            if (is_at(run, at, "</c>")) {  // formatting only
+                at += 4;
+                continue;
+            }
+            if (!is_at(run, at, "<v>")) return not_plain();
+            const std::size_t text_start = at + 3;
+            const std::size_t lt = run.find('<', text_start);
+            if (lt == npos || !is_at(run, lt, "</v>")) return not_plain();
+            at = skip_blanks(run, lt + 4);
+            if (!is_at(run, at, "</c>")) return not_plain();
+            at += 4;
+            std::string_view text;
+            if (!plain_character_data(run.substr(text_start, lt - text_start), storage, text)) return not_plain();
+            if (columns_ && !columns_->test(ref.col)) {
+                if (type == "e" && !check_error_code(part_name_, std::string(trim_ascii(text)))) return not_plain();
+                continue;
+            }
+            if (type == "inlineStr") return not_plain();
+            auto value = value_of_text(type, text, strings_, part_name_, ref);
+            if (!value) return not_plain();
+            if (value.value().kind == CellValueKind::Empty) continue;
+            Cell entry{ref, std::move(value).value()};
+            if (!out_.cells.empty() && !cell_before(out_.cells.back(), entry)) sorted_ = false;
+            out_.cells.push_back(std::move(entry));
+        }
+        at = skip_blanks(run, at);
+    }
+    return true;
 }
 
 SheetCells RowReader::finish(const pugi::xml_node& root) {

@@ -31,6 +31,12 @@ public:
 
     // The <row> elements among the children of parent, in order.
     kestrel::Status read(const pugi::xml_node& parent);
+    // The same for the text of a run of rows laid out plainly, read without parsing it: unprefixed
+    // <row> and <c> elements with plain attributes, each cell's value a <v> of plain character
+    // data, nothing but white space between them. False, and the reader as it was, for anything
+    // else, and for anything that does not read: the run is then parsed and read, with the same
+    // cells or the failure that parsing or reading meets.
+    bool read_plain(std::string_view run);
 
     // The cells read, sorted with one value per position, and the merged ranges of the sheet
     // whose root element this is.

@@ -1,6 +1,11 @@
 #include "workbook/detail/sheet/shared_strings.h"
 
+#include <cstring>
+#include <optional>
+
 #include "texts.h"
+#include "workbook/detail/sheet/cell_value.h"
+#include "workbook/detail/sheet/markup.h"
 #include "workbook/detail/package/failures.h"
 #include "workbook/detail/package/relationships.h"
 #include "workbook/detail/package/xml_part.h"
@@ -8,6 +13,62 @@
 namespace kestrel::workbook::sheet {
 
 using kestrel::Result;
+
+namespace {
+
+constexpr std::string_view kItemStart = "<si><t>";
+constexpr std::string_view kPreservedItemStart = "<si><t xml:space=\"preserve\">";
+constexpr std::string_view kItemEnd = "</t></si>";
+
+// The items of a table laid out as spreadsheet applications write it, read from its checked text
+// without parsing it as a whole: the root <sst> with nothing but <si><t>text</t></si> items in
+// it, each <t> plain or with xml:space="preserve", their text plain character data. nullopt for
+// anything else (rich text runs, phonetic runs, prefixes, blanks between items), which is then
+// parsed as XML, with the same items.
+std::optional<std::vector<std::string>> plain_items(std::string_view text) {
+    const std::size_t root = text.find("<sst");
+    if (root == std::string_view::npos) return std::nullopt;
+    const std::size_t root_end = tag_end(text, root);  // just after the start tag's '>'
+    const std::size_t content_end = text.rfind("</sst>");
+    if (root_end == std::string_view::npos || content_end == std::string_view::npos || content_end < root_end ||
+        text[root_end - 2] == '/') {
+        return std::nullopt;
+    }
+    const std::size_t content_begin = root_end - 1;
+    // The prolog, the root's tags and what follows the root are checked as XML on their own; the
+    // root must be the element split off.
+    std::string skeleton;
+    skeleton.reserve(content_begin + 1 + (text.size() - content_end) + 1);
+    skeleton.append(text.substr(0, content_begin + 1)).append(text.substr(content_end)).push_back('\0');
+    pugi::xml_document doc;
+    if (!package::parse_checked_xml(skeleton.data(), skeleton.size(), doc)) return std::nullopt;
+    const pugi::xml_node sst = doc.document_element();
+    if (!sst || sst.first_child() || sst.offset_debug() != static_cast<std::ptrdiff_t>(root + 1) ||
+        package::local_name(sst) != "sst") {
+        return std::nullopt;
+    }
+
+    std::vector<std::string> items;
+    std::string storage;
+    std::size_t at = content_begin + 1;
+    while (at < content_end) {
+        const std::string_view rest = text.substr(at, content_end - at);
+        std::size_t start = 0;
+        if (rest.starts_with(kItemStart)) start = kItemStart.size();
+        else if (rest.starts_with(kPreservedItemStart)) start = kPreservedItemStart.size();
+        else return std::nullopt;
+        const std::size_t lt = rest.find('<', start);
+        if (lt == std::string_view::npos || rest.compare(lt, kItemEnd.size(), kItemEnd) != 0) return std::nullopt;
+        std::string_view item;
+        if (!plain_character_data(rest.substr(start, lt - start), storage, item)) return std::nullopt;
+        // Without "_x" there is no escape to decode: the text is the item as it is.
+        items.push_back(item.find("_x") == std::string_view::npos ? std::string(item) : decode_escapes(item));
+        at += lt + kItemEnd.size();
+    }
+    return items;
+}
+
+}  // namespace
 
 Result<SharedStrings> read_shared_strings(const pugi::xml_document& doc, std::string_view part_name) {
     SharedStrings strings;
@@ -25,8 +86,19 @@ Result<SharedStrings> load_shared_strings(const package::Package& package, std::
     auto part = package::related_part(package, workbook_part, "sharedStrings");
     if (!part) return part.error();
     if (!part.value() || !package.has_part(*part.value())) return SharedStrings{};
+    Result<std::string> bytes = package.read_part(*part.value());
+    if (!bytes) return bytes.error();
+    std::string_view text = bytes.value();
+    if (auto checked = package::check_xml_part(*part.value(), text); !checked) return checked.error();
+    if (std::optional<std::vector<std::string>> items = plain_items(text)) {
+        SharedStrings strings{std::move(*items)};
+        for (const std::string& item : strings.items) {
+            if (auto checked = check_text(*part.value(), item); !checked) return checked.error();
+        }
+        return strings;
+    }
     pugi::xml_document doc;
-    if (auto parsed = package.parse_xml_part(*part.value(), doc); !parsed) return parsed.error();
+    if (auto parsed = package::parse_xml_in_place(*part.value(), bytes.value(), doc); !parsed) return parsed.error();
     return read_shared_strings(doc, *part.value());
 }
 

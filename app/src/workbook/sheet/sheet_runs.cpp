@@ -7,7 +7,6 @@
 #include <thread>
 #include <vector>
 
-#include "base/bytes.h"
 #include "row_reader.h"
 #include "workbook/detail/sheet/sheet_cells.h"
 #include "workbook/detail/package/xml_part.h"
@@ -74,7 +73,9 @@ std::optional<SheetDataRuns> split_sheet_data(std::string_view text, std::size_t
     runs.content_end = data_end;
     // A declaration parses where a run begins but is refused inside an element: sheets whose rows
     // hold processing instructions are read whole.
-    if (find_bytes(text.data() + runs.content_begin, data_end - runs.content_begin, "<?", 2) != nullptr) return std::nullopt;
+    if (package::find_markup(text.substr(runs.content_begin, data_end - runs.content_begin), "<?") != nullptr) {
+        return std::nullopt;
+    }
     const std::string row_name = std::string(qualified.substr(0, qualified.size() - 9)) + "row";
     for (std::size_t run_start = runs.content_begin; run_start + run_bytes < runs.content_end;) {
         const std::size_t row_end = end_tag_at_or_after(text, run_start + run_bytes, row_name, runs.content_end);
@@ -114,8 +115,10 @@ std::optional<SheetCells> read_sheet_in_runs(std::string_view part_name, std::st
         std::size_t begin = first == 0 ? runs->content_begin : runs->run_ends[first - 1];
         for (std::size_t i = first; i < last; ++i) {
             const std::size_t end = runs->run_ends[i];
-            run.assign(text.substr(begin, end - begin)).push_back('\0');
+            const std::string_view piece = text.substr(begin, end - begin);
             begin = end;
+            if (reader.read_plain(piece)) continue;
+            run.assign(piece).push_back('\0');
             if (!package::parse_checked_xml(run.data(), run.size(), doc, true)) return false;
             if (!reader.read(doc)) return false;
         }

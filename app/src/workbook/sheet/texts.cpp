@@ -1,5 +1,7 @@
 #include "texts.h"
 
+#include <utility>
+
 #include "base/utf8.h"
 #include "workbook/detail/package/failures.h"
 #include "workbook/detail/package/xml_part.h"
@@ -48,6 +50,36 @@ std::string string_item_text(const pugi::xml_node& item) {
         }
     }
     return decode_escapes(raw);
+}
+
+bool plain_character_data(std::string_view raw, std::string& storage, std::string_view& text) {
+    if (raw.find('\r') != std::string_view::npos || raw.find("]]>") != std::string_view::npos) return false;
+    std::size_t amp = raw.find('&');
+    if (amp == std::string_view::npos) {
+        text = raw;
+        return true;
+    }
+    storage.clear();
+    std::size_t from = 0;
+    for (; amp != std::string_view::npos; amp = raw.find('&', from)) {
+        storage.append(raw.substr(from, amp - from));
+        const std::string_view rest = raw.substr(amp);
+        static constexpr std::pair<std::string_view, char> kNamed[] = {
+            {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}, {"&quot;", '"'}, {"&apos;", '\''}};
+        bool named = false;
+        for (const auto& [name, character] : kNamed) {
+            if (rest.starts_with(name)) {
+                storage.push_back(character);
+                from = amp + name.size();
+                named = true;
+                break;
+            }
+        }
+        if (!named) return false;
+    }
+    storage.append(raw.substr(from));
+    text = storage;
+    return true;
 }
 
 kestrel::Status check_text(std::string_view part, const std::string& text) {

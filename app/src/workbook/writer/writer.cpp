@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <tuple>
 #include <charconv>
 #include <exception>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -149,8 +153,27 @@ RowChanges plan_variable_sheet(writer::SplitSheet& sheet, writer::SheetScan& sca
     return changes;
 }
 
+// A label cell's style request: the format record it had (-1 for none), wrap, thin borders.
+using StyleKey = std::tuple<std::int64_t, bool, bool>;
+
+// The label cell styles of a sheet's rows, from the styles part being edited; `first_asked`, when
+// given, receives each request the first time the rows make it.
+struct LabelStyles {
+    writer::StyleEdit& edit;
+    std::vector<StyleKey>* first_asked = nullptr;
+
+    std::uint32_t style(std::optional<std::uint32_t> base, bool wrap, bool thin_borders) {
+        const std::size_t known = edit.restyled.size();
+        const std::uint32_t style = writer::label_cell_style(edit, base, wrap, thin_borders);
+        if (first_asked && edit.restyled.size() != known) {
+            first_asked->emplace_back(base ? static_cast<std::int64_t>(*base) : -1, wrap, thin_borders);
+        }
+        return style;
+    }
+};
+
 // Applies a row's changes and styles its label cells.
-void edit_row(writer::RowEdit& row, const RowChanges& changes, writer::StyleEdit& styles) {
+void edit_row(writer::RowEdit& row, const RowChanges& changes, LabelStyles& styles) {
     const std::uint32_t n = row.number;
     for (const NumberWrite& write : changes.numbers[n]) {
         writer::set_cell_number(writer::cell_element(row, write.column), write.value);
@@ -165,14 +188,13 @@ void edit_row(writer::RowEdit& row, const RowChanges& changes, writer::StyleEdit
         const std::uint32_t column = changes.style_columns[i];
         pugi::xml_node cell = writer::cell_element(row, column);
         const bool wrap = std::find(wrapped.begin(), wrapped.end(), column) != wrapped.end();
-        writer::set_cell_style(cell, writer::label_cell_style(styles, writer::cell_style(cell), wrap,
-                                                              !changes.covered[i][n]));
+        writer::set_cell_style(cell, styles.style(writer::cell_style(cell), wrap, !changes.covered[i][n]));
     }
 }
 
 // The sheet's rows with every change applied, rows 3 to the highest created where missing.
 Result<std::string> rewritten_rows(const writer::SplitSheet& sheet, const writer::SheetScan& scan,
-                                   const RowChanges& changes, writer::StyleEdit& styles,
+                                   const RowChanges& changes, LabelStyles& styles,
                                    std::string_view part, std::uint32_t& last_column_created) {
     std::string out;
     out.reserve(sheet.source.size() + sheet.source.size() / 4);
@@ -222,37 +244,165 @@ std::vector<std::uint32_t> variable_number_columns() {
     return columns;
 }
 
-// One label sheet, read, filled and written back into the package.
-Status fill_sheet(package::Package& package, const package::SheetEntry& entry, bool io,
-                  const sheet::SharedStrings& strings, writer::StyleEdit& styles,
-                  const writer::LabelGroups& groups, Placement& placement) {
-    Result<std::string> bytes = package.read_part(entry.part);
+// A label sheet up to its rows' rewriting: split, its addresses and numbers read, its changes
+// planned. All of it comes from the sheet's own text and the request, so label sheets are
+// prepared side by side; `cells` is false for a chart sheet with a label sheet's name, which
+// holds no cells to fill.
+struct PreparedSheet {
+    bool cells = false;
+    writer::SplitSheet sheet;
+    writer::SheetScan scan;
+    std::optional<RowChanges> changes;
+    Placement placement;  // the rows this sheet places
+    // With a styles part of its own: the rows rewritten against the styles as the template has
+    // them, the label styles they asked for in the order they first did, and what each became.
+    // The rows are the real ones when every one of those comes out the same on the styles part
+    // that the sheets before this one have edited (see finish_sheet).
+    std::optional<Result<std::string>> rows;
+    std::uint32_t last_column_created = 0;
+    std::vector<StyleKey> first_asked;
+    std::map<StyleKey, std::uint32_t> styles_given;
+};
+
+// The styles part as the template has it, for a sheet to rewrite its rows against on its own.
+struct TemplateStyles {
+    std::string_view part;
+    std::string_view bytes;
+};
+
+Result<PreparedSheet> prepare_sheet(package::TakenPart part, const package::SheetEntry& entry, bool io,
+                                    const sheet::SharedStrings& strings, const writer::LabelGroups& groups,
+                                    const std::optional<TemplateStyles>& own_styles) {
+    Result<std::string> bytes = std::move(part).inflate();
     if (!bytes) return bytes.error();
-    // A chart sheet with a label sheet's name holds no cells to fill.
-    if (bytes.value().find("sheetData") == std::string::npos) return {};
+    PreparedSheet prepared;
+    if (bytes.value().find("sheetData") == std::string::npos) return prepared;
     Result<writer::SplitSheet> split = writer::split_sheet(std::move(bytes).value(), entry.part);
     if (!split) return split.error();
-    writer::SplitSheet& sheet = split.value();
+    prepared.cells = true;
+    prepared.sheet = std::move(split).value();
 
     // Addresses and numbers are read before anything is written to the sheet.
     const std::vector<std::uint32_t> columns =
         io ? std::vector<std::uint32_t>{workbook::kIoColumnPairs[0].address_col,
                                         workbook::kIoColumnPairs[1].address_col}
            : variable_number_columns();
-    Result<writer::SheetScan> scan = writer::scan_sheet(sheet, strings, entry.part, columns);
+    Result<writer::SheetScan> scan = writer::scan_sheet(prepared.sheet, strings, entry.part, columns);
     if (!scan) return scan.error();
+    prepared.scan = std::move(scan).value();
+    prepared.changes = io ? plan_io_sheet(prepared.sheet, prepared.scan, workbook::is_memory_sheet(entry.name), groups,
+                                          prepared.placement)
+                          : plan_variable_sheet(prepared.sheet, prepared.scan, groups, prepared.placement);
+    if (prepared.placement.too_long) return *prepared.placement.too_long;
 
-    const RowChanges changes =
-        io ? plan_io_sheet(sheet, scan.value(), workbook::is_memory_sheet(entry.name), groups, placement)
-           : plan_variable_sheet(sheet, scan.value(), groups, placement);
-    if (placement.too_long) return *placement.too_long;
-    std::uint32_t last_column_created = 0;
-    Result<std::string> rows =
-        rewritten_rows(sheet, scan.value(), changes, styles, entry.part, last_column_created);
-    if (!rows) return rows.error();
-    writer::widen_dimension(sheet.skeleton.document_element(), changes.styled ? scan.value().highest : 0,
-                            last_column_created);
-    return package.replace_part(entry.part, writer::join_sheet(sheet, rows.value()));
+    if (own_styles) {
+        pugi::xml_document styles_doc;
+        if (!package::parse_xml(own_styles->part, own_styles->bytes, styles_doc)) return prepared;
+        Result<writer::StyleEdit> styles = writer::open_style_edit(styles_doc, own_styles->part);
+        if (!styles) return prepared;
+        LabelStyles label_styles{styles.value(), &prepared.first_asked};
+        prepared.rows = rewritten_rows(prepared.sheet, prepared.scan, *prepared.changes, label_styles, entry.part,
+                                       prepared.last_column_created);
+        prepared.styles_given = std::move(styles.value().restyled);
+    }
+    return prepared;
+}
+
+// The prepared sheet's rows rewritten, in sheet order: new label cell styles are added to the
+// styles part in the order in which the rows first need them. Rows rewritten beforehand count
+// when the label styles they asked for, asked here in the same order, come out the same;
+// otherwise they are rewritten again here.
+Status finish_sheet(package::Package& package, const package::SheetEntry& entry, PreparedSheet& prepared,
+                    writer::StyleEdit& styles, Placement& placement) {
+    placement.placed.insert(prepared.placement.placed.begin(), prepared.placement.placed.end());
+    if (!prepared.cells) return {};
+    bool rewritten = prepared.rows.has_value();
+    for (const auto& [base, wrap, thin_borders] : prepared.first_asked) {
+        const std::uint32_t given = writer::label_cell_style(
+            styles, base < 0 ? std::nullopt : std::optional<std::uint32_t>(static_cast<std::uint32_t>(base)), wrap,
+            thin_borders);
+        if (given != prepared.styles_given.at(StyleKey{base, wrap, thin_borders})) rewritten = false;
+    }
+    if (!rewritten) {
+        LabelStyles label_styles{styles};
+        prepared.last_column_created = 0;
+        prepared.rows = rewritten_rows(prepared.sheet, prepared.scan, *prepared.changes, label_styles, entry.part,
+                                       prepared.last_column_created);
+    }
+    if (!prepared.rows->ok()) return prepared.rows->error();
+    writer::widen_dimension(prepared.sheet.skeleton.document_element(),
+                            prepared.changes->styled ? prepared.scan.highest : 0, prepared.last_column_created);
+    return package.replace_part(entry.part, writer::join_sheet(prepared.sheet, prepared.rows->value()));
+}
+
+// Label sheets whose parts the archive says inflate to this many bytes together are prepared on
+// threads of their own, as the templates' are.
+constexpr std::uint64_t kThreadedSheetBytes = 256u << 10;
+
+// Every label sheet filled, with the outcome of filling them one after the other: this thread
+// takes the parts from the archive in order, each sheet is prepared on a thread of its own, and
+// the rows are rewritten here in order, so the first failure in sheet order is the one returned.
+// Sheets that share a part are filled one after the other, each from what the one before wrote.
+Status fill_sheets(package::Package& package, const std::vector<const package::SheetEntry*>& entries,
+                   const std::vector<bool>& io, const sheet::SharedStrings& strings, writer::StyleEdit& styles,
+                   const TemplateStyles& template_styles, const writer::LabelGroups& groups, Placement& placement) {
+    std::uint64_t declared = 0;
+    std::unordered_set<std::string_view> parts;
+    for (const package::SheetEntry* entry : entries) {
+        declared += package.declared_size(entry->part).value_or(0);
+        parts.insert(entry->part);
+    }
+    const bool side_by_side = declared >= kThreadedSheetBytes && parts.size() == entries.size();
+
+    std::vector<std::optional<package::TakenPart>> taken(entries.size());
+    std::vector<std::optional<Result<PreparedSheet>>> prepared(entries.size());
+    // Side by side, each sheet also rewrites its rows against a styles part of its own.
+    const std::optional<TemplateStyles> own_styles =
+        side_by_side ? std::optional<TemplateStyles>(template_styles) : std::nullopt;
+    const auto prepare = [&](std::size_t k) {
+        prepared[k] = prepare_sheet(std::move(*taken[k]), *entries[k], io[k], strings, groups, own_styles);
+        taken[k].reset();
+    };
+    const auto finish = [&](std::size_t k) -> Status {
+        if (!prepared[k]->ok()) return prepared[k]->error();
+        Status finished = finish_sheet(package, *entries[k], prepared[k]->value(), styles, placement);
+        prepared[k].reset();
+        return finished;
+    };
+    if (!side_by_side) {
+        for (std::size_t k = 0; k < entries.size(); ++k) {
+            Result<package::TakenPart> part = package.take_part(entries[k]->part);
+            if (!part) return part.error();
+            taken[k] = std::move(part).value();
+            prepare(k);
+            if (Status finished = finish(k); !finished) return finished;
+        }
+        return {};
+    }
+
+    std::optional<Error> take_failure;
+    std::size_t count = 0;
+    {
+        std::vector<std::jthread> helpers;
+        for (; count < entries.size(); ++count) {
+            Result<package::TakenPart> part = package.take_part(entries[count]->part);
+            if (!part) {
+                take_failure = part.error();
+                break;
+            }
+            taken[count] = std::move(part).value();
+            try {
+                helpers.emplace_back(prepare, count);
+            } catch (const std::system_error&) {
+                prepare(count);  // no thread to be had: this one prepares the sheet itself
+            }
+        }
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        if (Status finished = finish(k); !finished) return finished;
+    }
+    if (take_failure) return *take_failure;
+    return {};
 }
 
 // The rows of the groups that no write used, by kind identifier.
@@ -292,20 +442,29 @@ Result<std::string> filled_package(const Json& rows, std::string_view format, Un
     if (!styles_part.value() || !package.has_part(*styles_part.value())) {
         return package::xml_failure("the workbook has no styles part");
     }
+    Result<std::string> styles_bytes = package.read_part(*styles_part.value());
+    if (!styles_bytes) return styles_bytes.error();
     pugi::xml_document styles_doc;
-    if (Status parsed = package.parse_xml_part(*styles_part.value(), styles_doc); !parsed) {
+    if (Status parsed = package::parse_xml(*styles_part.value(), styles_bytes.value(), styles_doc); !parsed) {
         return parsed.error();
     }
     Result<writer::StyleEdit> styles = writer::open_style_edit(styles_doc, *styles_part.value());
     if (!styles) return styles.error();
 
     Placement placement;
+    std::vector<const package::SheetEntry*> label_sheets;
+    std::vector<bool> io;
     for (const package::SheetEntry& sheet : sheets.value()) {
         const workbook::SheetClass sheet_class = workbook::classify_sheet(sheet.name);
         if (sheet_class == workbook::SheetClass::Ignored || !package.has_part(sheet.part)) continue;
-        Status filled = fill_sheet(package, sheet, sheet_class == workbook::SheetClass::Io,
-                                   strings.value(), styles.value(), groups, placement);
-        if (!filled) return filled.error();
+        label_sheets.push_back(&sheet);
+        io.push_back(sheet_class == workbook::SheetClass::Io);
+    }
+    const TemplateStyles template_styles{*styles_part.value(), styles_bytes.value()};
+    if (Status filled = fill_sheets(package, label_sheets, io, strings.value(), styles.value(), template_styles, groups,
+                                    placement);
+        !filled) {
+        return filled.error();
     }
     if (unplaced != nullptr) *unplaced = unplaced_rows(groups, placement);
 
@@ -319,14 +478,22 @@ Result<std::string> filled_package(const Json& rows, std::string_view format, Un
 
 }  // namespace
 
-Status write_workbook(OutFile& file, const Json& rows, std::string_view format, UnplacedCounts* unplaced) {
-    // Nothing reaches the file until the whole package stands, so a failed check leaves it empty.
+Result<std::string> workbook_bytes(const Json& rows, std::string_view format, UnplacedCounts* unplaced) {
     try {
-        Result<std::string> bytes = filled_package(rows, format, unplaced);
-        if (!bytes) return bytes.error();
-        return write_all(file, bytes.value());
+        return filled_package(rows, format, unplaced);
     } catch (const std::exception& failure) {
         // Only allocation failures can get here; they end the save like any other failure.
+        return Error{std::string("cannot write the workbook: ") + failure.what()};
+    }
+}
+
+Status write_workbook(OutFile& file, const Json& rows, std::string_view format, UnplacedCounts* unplaced) {
+    // Nothing reaches the file until the whole package stands, so a failed check leaves it empty.
+    Result<std::string> bytes = workbook_bytes(rows, format, unplaced);
+    if (!bytes) return bytes.error();
+    try {
+        return write_all(file, bytes.value());
+    } catch (const std::exception& failure) {
         return Error{std::string("cannot write the workbook: ") + failure.what()};
     }
 }

@@ -37,7 +37,8 @@ public:
     // Ends the innermost open object or array.
     virtual void end() = 0;
     virtual void key(std::string&& name) = 0;
-    virtual void string(std::string&& text) = 0;
+    // The string's text, escapes decoded; valid only during the call.
+    virtual void string(std::string_view text) = 0;
     // null, true, false or a number, typed as parse_json types it.
     virtual void scalar(Json&& value) = 0;
 };

@@ -17,6 +17,9 @@ std::optional<std::string_view> extension_of(std::string_view path);
 // The same in ASCII lower case, empty when there is none.
 std::string lower_extension(std::string_view path);
 
+// Whether open_labels reads the path as a label file (its extension is "jsn" in any case) and
+// not as a workbook.
+bool is_label_file_path(std::string_view path);
 Result<Json> open_labels(const std::string& path);
 // When report is given, it receives the rows the output had no place for (a workbook has none
 // for analog labels, the byte-numbered template none for bits 2048 to 2559, ...).

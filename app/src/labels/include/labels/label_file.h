@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/out_file.h"
 #include "base/result.h"
@@ -15,6 +16,10 @@ namespace kestrel {
 Result<Json> read_label_file(const std::string& path);
 // The same from text already read (the file's bytes).
 Result<Json> parse_label_file(std::string_view bytes);
+// The rows of the file at path as compact JSON text (joined, the blocks are what
+// write_compact_json writes for read_label_file's rows), with the same failures, without making
+// the rows: for a large file this takes a fraction of the time and memory.
+Result<std::vector<std::string>> read_label_file_compact(const std::string& path);
 
 // The whole label file for rows (the elements of a save request's rows array), in the fixed
 // layout: all eleven groups, each sorted by index.

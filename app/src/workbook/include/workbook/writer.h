@@ -25,5 +25,7 @@ using UnplacedCounts = std::map<std::string, std::uint64_t>;
 // rows that were left out.
 Status write_workbook(OutFile& file, const Json& rows, std::string_view format,
                       UnplacedCounts* unplaced = nullptr);
+// The package that write_workbook writes, as bytes, with the same failures.
+Result<std::string> workbook_bytes(const Json& rows, std::string_view format, UnplacedCounts* unplaced = nullptr);
 
 }  // namespace kestrel::workbook

@@ -186,3 +186,38 @@ TEST(PackageWrite, WrittenArchiveIsAPlainZip) {
 
 }  // namespace
 }  // namespace kestrel::workbook::testing
+
+namespace kestrel::workbook::package {
+namespace {
+
+// find_markup gives what a plain search gives, whichever byte of the needle it looks for first.
+TEST(PackageMarkup, FindMarkupFindsTheFirstOccurrenceAsAPlainSearch) {
+    struct Case {
+        std::string_view text, needle;
+    } cases[] = {
+        {"<a><?pi?></a>", "<?"},            // rare byte second
+        {"?<<? <?", "<?"},                   // the rare byte first seen where no match starts
+        {"<?", "<?"},                        // the whole text
+        {"<", "<?"},                         // a needle longer than the text
+        {"", "<!DOCTYPE"},
+        {"<!DOCTYP<!DOCTYPE x>", "<!DOCTYPE"},
+        {"<!DOCTYPE", "<!DOCTYPE"},
+        {"abc?>", "?>"},                     // rare byte first, at the end
+        {"<x:row></x:sheetData></sheetData>", "</sheetData"},
+        {"</sheetDat", "</sheetData"},
+        {"<row></row></row>", "</row"},      // no rare byte: a plain search
+        {"no match here", "</row"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t plain = c.text.find(c.needle);
+        const char* found = find_markup(c.text, c.needle);
+        if (plain == std::string_view::npos) {
+            EXPECT_EQ(found, nullptr) << c.text << " / " << c.needle;
+        } else {
+            EXPECT_EQ(found, c.text.data() + plain) << c.text << " / " << c.needle;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kestrel::workbook::package

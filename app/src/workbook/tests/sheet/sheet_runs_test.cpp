@@ -144,6 +144,52 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"rows beyond the last row", sheet("<row r=\"1048576\"/><row/>")}),
     kestrel::testing::NameFromWhat{});
 
+// Runs laid out plainly are read from their text without parsing them; these cases are at the
+// edges of that layout, on both sides, and must read as the parsed text does.
+INSTANTIATE_TEST_SUITE_P(
+    PlainRuns, SheetRuns,
+    ::testing::Values(
+        RunCase{"named references in a value",
+                sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a &lt;&amp;&gt; &quot;b&apos;</v></c></row>"), true},
+        RunCase{"a numeric reference in a value",
+                sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>&#65;&#x42;</v></c></row>"), true},
+        RunCase{"a CR and a CR LF in a value",
+                sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>a\rb\r\nc</v></c></row>"), true},
+        RunCase{"CDATA in a value", sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v><![CDATA[x<y]]></v></c></row>"), true},
+        RunCase{"blanks between rows, cells and values",
+                sheet("\n <row r=\"1\">\n  <c r=\"A1\">\t<v> 5 </v>\n</c> <c r=\"B1\"> </c>\r\n</row>\n"), true},
+        RunCase{"single quotes, blanks around the tag's end and attributes in any order",
+                sheet("<row spans='1:2' r='7' ><c s='3' t='s' r='B7' ><v>1</v></c><c\tr=\"C7\"\n/></row>"), true},
+        RunCase{"a row's first r and a cell's last r count",
+                sheet("<row r=\"4\" r=\"9\"><c r=\"A4\" r=\"C4\" t=\"s\" t=\"n\"><v>2</v></c></row>"), true},
+        RunCase{"a '>' inside an attribute value", sheet("<row r=\"2\" x=\"a>b\"><c r=\"A2\"><v>1</v></c></row>"), true},
+        RunCase{"a tab inside an attribute value", sheet("<row r=\"2\"><c r=\"A2\" t=\"s\ttr\"><v>1</v></c></row>")},
+        RunCase{"an inline string with a value", sheet("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><v>1</v></c></row>"), true},
+        RunCase{"a formula with its result",
+                sheet("<row r=\"2\"><c r=\"A2\"><f>1+1</f><v>2</v></c><c r=\"B2\"><f>1</f></c></row>"), true},
+        RunCase{"an empty value and an empty cell",
+                sheet("<row r=\"2\"><c r=\"A2\"><v></v></c><c r=\"B2\"></c><c r=\"C2\" t=\"s\"><v/></c></row>")},
+        RunCase{"an empty value naming a shared string", sheet("<row r=\"2\"><c r=\"A2\" t=\"s\"><v></v></c></row>")},
+        RunCase{"a boolean, an error and a number", sheet("<row r=\"2\"><c r=\"A2\" t=\"b\"><v>1</v></c>"
+                                                          "<c r=\"B2\" t=\"e\"><v>#N/A</v></c><c r=\"C2\"><v>1.5e3</v></c></row>"), true},
+        RunCase{"a boolean that is neither", sheet("<row r=\"2\"><c r=\"A2\" t=\"b\"><v>2</v></c></row>")},
+        RunCase{"a number that is no number", sheet("<row r=\"2\"><c r=\"A2\"><v>1x</v></c></row>")},
+        RunCase{"an unknown type", sheet("<row r=\"2\"><c r=\"A2\" t=\"q\"><v>1</v></c></row>")},
+        RunCase{"a prefixed row", sheet("<x:row xmlns:x=\"m\" r=\"2\"><x:c r=\"A2\"><x:v>1</x:v></x:c></x:row>"), true},
+        RunCase{"an attribute without a value", sheet("<row r=\"2\" hidden><c r=\"A2\"><v>1</v></c></row>")},
+        RunCase{"an attribute name that starts with a digit or a dot",
+                sheet("<row r=\"2\"><c 1r=\"A2\"><v>1</v></c><c .s=\"1\" r=\"B2\"/></row>")},
+        RunCase{"attribute names with digits, dots, dashes and colons after their start",
+                sheet("<row r=\"2\" x1.y-z=\"1\" _a:b=\"2\"><c r=\"A2\" x:s=\"1\"><v>1</v></c></row>"), true},
+        RunCase{"attributes without a blank between them", sheet("<row r=\"2\"s=\"1\"><c r=\"A2\"><v>1</v></c></row>")},
+        RunCase{"a cell that is not closed", sheet("<row r=\"2\"><c r=\"A2\"><v>1</v></row>")},
+        RunCase{"a row that is not closed", sheet("<row r=\"2\"><c r=\"A2\"><v>1</v></c>")},
+        RunCase{"an element among the rows", sheet(kRows + "<extra/>" + kRows), true},
+        RunCase{"a comment among the cells", sheet("<row r=\"2\"><!-- x --><c r=\"A2\"><v>1</v></c></row>"), true},
+        RunCase{"cells past the last column",
+                sheet("<row r=\"2\"><c r=\"XFD2\"><v>1</v></c><c><v>2</v></c></row>")}),
+    kestrel::testing::NameFromWhat{});
+
 TEST(SheetRuns, ColumnFilterAppliesAsInAWholeRead) {
     ColumnFilter columns;
     columns.set(5);

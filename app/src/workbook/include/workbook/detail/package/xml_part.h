@@ -26,6 +26,11 @@ kestrel::Status parse_xml_in_place(std::string_view part_name, std::string& byte
 // text in place with the same options. With fragment, the text may hold several elements side by
 // side, such as a run of a sheet's rows. The text must end in a NUL that size counts.
 kestrel::Status check_xml_part(std::string_view part_name, std::string_view& text);
+
+// Where needle first occurs in text, or nullptr; as find_bytes, but a needle that holds a byte
+// rare in workbook XML (an upper-case letter, '?' or '!') is looked for by that byte: a search
+// for a needle's first byte stops at every '<' of a part, which comes every few bytes.
+const char* find_markup(std::string_view text, std::string_view needle);
 pugi::xml_parse_result parse_checked_xml(char* text, std::size_t size, pugi::xml_document& doc, bool fragment = false);
 
 // A document as part bytes: no indentation, no BOM, declaration only if the document has one.
