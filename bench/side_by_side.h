@@ -78,9 +78,9 @@ private:
 };
 
 struct ChildRun {
-    bool ok = false;         // started, and exited with 0
-    std::string output;      // its standard output
-    double peak_mib = 0;     // its largest resident set
+    bool ok = false;      // started, and exited with 0
+    std::string output;   // its standard output
+    double peak_mib = 0;  // its largest resident set
 };
 
 // Runs argv[0] (a path, not looked up) with the arguments as they are, no shell in between.
@@ -103,8 +103,10 @@ inline ChildRun run_child(const std::vector<std::string>& argv) {
     if (spawned == 0) {
         char chunk[4096];
         for (ssize_t got; (got = read(out[0], chunk, sizeof chunk)) != 0;) {
-            if (got > 0) result.output.append(chunk, static_cast<std::size_t>(got));
-            else if (errno != EINTR) break;
+            if (got > 0)
+                result.output.append(chunk, static_cast<std::size_t>(got));
+            else if (errno != EINTR)
+                break;
         }
     }
     close(out[0]);
@@ -121,8 +123,10 @@ inline ChildRun run_child(const std::vector<std::string>& argv) {
 
 inline std::string duration_text(double seconds) {
     char text[32];
-    if (seconds >= 1) std::snprintf(text, sizeof text, "%.2f s", seconds);
-    else std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
+    if (seconds >= 1)
+        std::snprintf(text, sizeof text, "%.2f s", seconds);
+    else
+        std::snprintf(text, sizeof text, "%.1f ms", seconds * 1e3);
     return text;
 }
 

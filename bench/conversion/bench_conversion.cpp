@@ -41,8 +41,7 @@ Json full_rows() {
             for (std::uint32_t a = range.first; a < range.first + range.count; ++a) {
                 const std::string n = std::to_string(a);
                 rows.push_back(kestrel::make_row(std::string(direction) + "Bit", a,
-                                                 std::string(direction) + "_signal_" + n,
-                                                 "Description of " + n, ""));
+                                                 std::string(direction) + "_signal_" + n, "Description of " + n, ""));
             }
         }
     }

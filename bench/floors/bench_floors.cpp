@@ -131,8 +131,10 @@ Run run_process(const std::vector<std::string>& argv, const std::string& input) 
     std::string text;
     char chunk[256];
     for (ssize_t got; (got = read(report[0], chunk, sizeof chunk)) != 0;) {
-        if (got > 0) text.append(chunk, static_cast<std::size_t>(got));
-        else if (errno != EINTR) break;
+        if (got > 0)
+            text.append(chunk, static_cast<std::size_t>(got));
+        else if (errno != EINTR)
+            break;
     }
     close(report[0]);
     int status = 0;
@@ -159,7 +161,8 @@ std::vector<std::string> extract_sheets(const fs::path& xlsx, const fs::path& di
         if (!std::string_view(stat.name).starts_with("xl/worksheets/sheet")) continue;
         std::string text(stat.size, '\0');
         zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
-        if (!file || zip_fread(file, text.data(), stat.size) != static_cast<zip_int64_t>(stat.size)) die("cannot inflate");
+        if (!file || zip_fread(file, text.data(), stat.size) != static_cast<zip_int64_t>(stat.size))
+            die("cannot inflate");
         zip_fclose(file);
         const fs::path path = dir / fs::path(stat.name).filename();
         write_file(path, text);
@@ -172,11 +175,16 @@ std::vector<std::string> extract_sheets(const fs::path& xlsx, const fs::path& di
 std::string escaped(std::string_view text) {
     std::string out;
     for (char c : text) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out;
 }
@@ -225,9 +233,12 @@ int main(int argc, char** argv) {
     fs::path work;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--runs" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (arg == "--work" && i + 1 < argc) work = argv[++i];
-        else die("usage: kestrel_bench_floors [--runs N] [--work DIR]");
+        if (arg == "--runs" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (arg == "--work" && i + 1 < argc)
+            work = argv[++i];
+        else
+            die("usage: kestrel_bench_floors [--runs N] [--work DIR]");
     }
     const bool own_work = work.empty();
     if (own_work) {
@@ -315,24 +326,27 @@ int main(int argc, char** argv) {
     const std::time_t now = std::time(nullptr);
     char when[32];
     std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", std::localtime(&now));
-    std::printf("\nWhole processes, medians of %d interleaved runs, %s, load average %s; ratios are ours divided by "
-                "the other (below 1: ours is faster)\n\n",
-                rounds, when, load);
+    std::printf(
+        "\nWhole processes, medians of %d interleaved runs, %s, load average %s; ratios are ours divided by "
+        "the other (below 1: ours is faster)\n\n",
+        rounds, when, load);
     std::printf("| Work | Ours | Floor | Ours / floor | Peer | Ours / peer |\n|---|---|---|---|---|---|\n");
     std::printf("| Read the full workbook (11,264 labels, `open`) | %s | %s | %s | | |\n", figure("read").c_str(),
                 figure("read floor").c_str(), ratio("read", "read floor").c_str());
     std::printf("| Open the empty template | %s | %s (a process that only starts) | +%.1f ms | | |\n",
                 figure("open empty").c_str(), figure("nothing").c_str(), ms["open empty"] - ms["nothing"]);
-    std::printf("| Write the full workbook (`save` < request, %.2f MB of sheet XML) | %s | %s | %s | libxlsxwriter %s | %s |\n",
-                static_cast<double>(sheet_bytes) / 1e6, figure("save").c_str(), figure("write floor").c_str(),
-                ratio("save", "write floor").c_str(), figure("xlsxwriter").c_str(), ratio("save", "xlsxwriter").c_str());
+    std::printf(
+        "| Write the full workbook (`save` < request, %.2f MB of sheet XML) | %s | %s | %s | libxlsxwriter %s | %s |\n",
+        static_cast<double>(sheet_bytes) / 1e6, figure("save").c_str(), figure("write floor").c_str(),
+        ratio("save", "write floor").c_str(), figure("xlsxwriter").c_str(), ratio("save", "xlsxwriter").c_str());
     std::printf("| Save with no rows | %s | %s (a process that only starts) | +%.1f ms | | |\n",
                 figure("save empty").c_str(), figure("nothing").c_str(), ms["save empty"] - ms["nothing"]);
     std::printf("| Open a 100,000-row label file (%.1f MB) | %s | %s | %s | simdjson %s | %s |\n",
                 static_cast<double>(labels.size()) / 1e6, figure("label file").c_str(), figure("label floor").c_str(),
                 ratio("label file", "label floor").c_str(), figure("simdjson").c_str(),
                 ratio("label file", "simdjson").c_str());
-    std::printf("| | | | | RapidJSON %s | %s |\n", figure("rapidjson").c_str(), ratio("label file", "rapidjson").c_str());
+    std::printf("| | | | | RapidJSON %s | %s |\n", figure("rapidjson").c_str(),
+                ratio("label file", "rapidjson").c_str());
     std::printf("\nLabel file peak memory: %.2f times the file's size\n",
                 mib["label file"] * 1048576.0 / static_cast<double>(labels.size()));
     if (own_work) fs::remove_all(work);

@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     if (std::fread(text.data(), 1, text.size(), in) != text.size()) return 1;
     std::fclose(in);
     std::size_t objects = 0;
-    for (const char* at = text.data(), *end = at + text.size();
+    for (const char *at = text.data(), *end = at + text.size();
          (at = static_cast<const char*>(std::memchr(at, '{', static_cast<std::size_t>(end - at)))); ++at)
         ++objects;
     std::printf("%zu\n", objects);

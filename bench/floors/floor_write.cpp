@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
         std::ifstream in(argv[i], std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         packed.resize(libdeflate_deflate_compress_bound(deflater, text.size()));
-        const std::size_t size = libdeflate_deflate_compress(deflater, text.data(), text.size(), packed.data(),
-                                                             packed.size());
+        const std::size_t size =
+            libdeflate_deflate_compress(deflater, text.data(), text.size(), packed.data(), packed.size());
         if (size == 0 || std::fwrite(packed.data(), 1, size, out) != size) return 1;
     }
     libdeflate_free_compressor(deflater);

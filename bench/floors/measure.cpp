@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
     while (wait4(pid, &status, 0, &usage) < 0)
         if (errno != EINTR) return 1;
     clock_gettime(CLOCK_MONOTONIC, &end);
-    const double seconds = static_cast<double>(end.tv_sec - start.tv_sec) +
-                           static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
+    const double seconds =
+        static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return dprintf(3, "%d %.9f %ld\n", code, seconds, usage.ru_maxrss) > 0 ? 0 : 1;
 }

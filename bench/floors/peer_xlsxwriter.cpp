@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
             continue;
         }
         if (!sheet || f.size() < 4) return 1;
-        const auto number = [&](std::size_t i) { return static_cast<lxw_row_t>(std::strtoul(f[i].c_str(), nullptr, 10)) - 1; };
+        const auto number = [&](std::size_t i) {
+            return static_cast<lxw_row_t>(std::strtoul(f[i].c_str(), nullptr, 10)) - 1;
+        };
         if (f[0] == "M" && f.size() == 5) {
             worksheet_merge_range(sheet, number(1), static_cast<lxw_col_t>(number(2)), number(3),
                                   static_cast<lxw_col_t>(number(4)), "", number(1) == 0 ? title : heading);
@@ -65,9 +67,12 @@ int main(int argc, char** argv) {
         const lxw_row_t row = number(1);
         const auto col = static_cast<lxw_col_t>(number(2));
         lxw_format* format = row == 0 ? title : row == 1 ? heading : body;
-        if (f[0] == "T") worksheet_write_string(sheet, row, col, f[3].c_str(), format);
-        else if (f[0] == "N") worksheet_write_number(sheet, row, col, std::strtod(f[3].c_str(), nullptr), format);
-        else return 1;
+        if (f[0] == "T")
+            worksheet_write_string(sheet, row, col, f[3].c_str(), format);
+        else if (f[0] == "N")
+            worksheet_write_number(sheet, row, col, std::strtod(f[3].c_str(), nullptr), format);
+        else
+            return 1;
     }
     return workbook_close(book) == LXW_NO_ERROR ? 0 : 1;
 }

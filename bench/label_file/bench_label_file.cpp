@@ -184,8 +184,7 @@ int main(int argc, char** argv) {
     namespace side = kestrel::bench;
     const double file_mib = static_cast<double>(text.size()) / (1024.0 * 1024.0);
     char title[160];
-    std::snprintf(title, sizeof title,
-                  "Label file of 100,000 rows (%.1f MB); fastest repetition of each, one run",
+    std::snprintf(title, sizeof title, "Label file of 100,000 rows (%.1f MB); fastest repetition of each, one run",
                   static_cast<double>(text.size()) / 1e6);
     side::print_heading(title, "nlohmann-json");
     side::print_time_line("open (parse, rows out as compact JSON)", runs.seconds("BM_OpenLabelFile"),

@@ -36,8 +36,9 @@ std::optional<long> window_pid(Display* display, Window window) {
     int format;
     unsigned long items, left;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &left,
-                           &data) != Success || !data) {
+    if (XGetWindowProperty(display, window, pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &left, &data) !=
+            Success ||
+        !data) {
         return std::nullopt;
     }
     std::optional<long> pid;

@@ -25,8 +25,8 @@ using Clock = std::chrono::steady_clock;
 // Rows like users' files: every kind, names and descriptions in Korean, Chinese or Vietnamese (a
 // third each), and the original name.
 kestrel::Json rows(std::size_t count) {
-    static const char* kinds[] = {"InputBit", "OutputBit", "InputByte", "OutputByte", "InputWord", "OutputWord",
-                                  "AnalogInput", "AnalogOutput", "BVar", "RVar", "DVar"};
+    static const char* kinds[] = {"InputBit",    "OutputBit",    "InputByte", "OutputByte", "InputWord", "OutputWord",
+                                  "AnalogInput", "AnalogOutput", "BVar",      "RVar",       "DVar"};
     static const char* names[] = {"컨베이어_정지", "传送带停止", "Băng_tải_dừng"};
     static const char* descriptions[] = {"컨베이어 {}번 센서 \"입력\" 확인", "传送带 {} 号传感器\"输入\"确认",
                                          "Cảm biến băng tải số {} \"đầu vào\" xác nhận"};
@@ -84,13 +84,16 @@ host.postMessage({ op: 'ready' });
         Clock::time_point last = Clock::now();
         double longest = 0;
     } ticks;
-    g_timeout_add_full(G_PRIORITY_DEFAULT, 1, [](gpointer state) -> gboolean {
-        auto& t = *static_cast<Ticks*>(state);
-        const Clock::time_point now = Clock::now();
-        t.longest = std::max(t.longest, std::chrono::duration<double, std::milli>(now - t.last).count());
-        t.last = now;
-        return G_SOURCE_CONTINUE;
-    }, &ticks, nullptr);
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 1,
+        [](gpointer state) -> gboolean {
+            auto& t = *static_cast<Ticks*>(state);
+            const Clock::time_point now = Clock::now();
+            t.longest = std::max(t.longest, std::chrono::duration<double, std::milli>(now - t.last).count());
+            t.last = now;
+            return G_SOURCE_CONTINUE;
+        },
+        &ticks, nullptr);
     auto post_next = [&] {
         posted = Clock::now();
         ticks.longest = 0;
@@ -107,10 +110,11 @@ host.postMessage({ op: 'ready' });
         delivered.push_back(std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
         longest_pass.push_back(std::max(ticks.longest, stall.back()));
         if (++run == runs) {
-            std::printf("%6zu rows, reply %5.1f MB: post call %6.1f ms, longest main-loop pass %6.1f ms (worst run "
-                        "%6.1f ms), rows in the page after %7.1f ms (medians of %d)\n",
-                        sizes[size_at], replies[size_at].size() / 1e6, median(stall), median(longest_pass),
-                        *std::max_element(longest_pass.begin(), longest_pass.end()), median(delivered), runs);
+            std::printf(
+                "%6zu rows, reply %5.1f MB: post call %6.1f ms, longest main-loop pass %6.1f ms (worst run "
+                "%6.1f ms), rows in the page after %7.1f ms (medians of %d)\n",
+                sizes[size_at], replies[size_at].size() / 1e6, median(stall), median(longest_pass),
+                *std::max_element(longest_pass.begin(), longest_pass.end()), median(delivered), runs);
             std::fflush(stdout);
             stall.clear();
             delivered.clear();

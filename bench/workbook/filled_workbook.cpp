@@ -101,8 +101,8 @@ kestrel::Status fill_variable_sheet(pugi::xml_node data, const std::string& name
             const std::string tag = name.substr(0, 6) + " " + std::to_string(r);
             for (std::size_t b = 0; b < kVariableBlocks.size(); ++b) {
                 const VariableBlock& block = kVariableBlocks[b];
-                const std::uint32_t number = (page * 2 + static_cast<std::uint32_t>(b % 2)) *
-                                                 templates::kVariableRowsPerPage + offset;
+                const std::uint32_t number =
+                    (page * 2 + static_cast<std::uint32_t>(b % 2)) * templates::kVariableRowsPerPage + offset;
                 if (number >= templates::kVariableCount) continue;
                 // The slot is only one if the template numbers it as the layout says.
                 pugi::xml_node value = child_element(cell_in_row(row, r, block.number_col), "v");

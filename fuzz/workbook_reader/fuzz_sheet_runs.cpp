@@ -18,10 +18,12 @@ std::string outcome(const kestrel::Result<SheetCells>& read) {
     if (!read) return "failure: " + read.error().text;
     std::string out = "highest row " + std::to_string(read.value().highest_row) + "\n";
     for (const auto& cell : read.value().cells) {
-        out += kestrel::workbook::sheet::cell_ref_text(cell.ref) + " " + std::to_string(static_cast<int>(cell.value.kind)) +
-               " " + kestrel::workbook::sheet::cell_text(cell.value) + "\n";
+        out += kestrel::workbook::sheet::cell_ref_text(cell.ref) + " " +
+               std::to_string(static_cast<int>(cell.value.kind)) + " " +
+               kestrel::workbook::sheet::cell_text(cell.value) + "\n";
     }
-    for (const auto& range : read.value().merged) out += "merged " + kestrel::workbook::sheet::range_ref_text(range) + "\n";
+    for (const auto& range : read.value().merged)
+        out += "merged " + kestrel::workbook::sheet::range_ref_text(range) + "\n";
     return out;
 }
 
@@ -34,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kestrel::workbook::sheet::SharedStrings strings{{"Door open", "Lamp red", "\r", " "}};
     std::string whole_bytes = text;
     std::string run_bytes_text = text;
-    const std::string whole = outcome(kestrel::workbook::sheet::read_sheet_text("sheet1.xml", whole_bytes, strings, nullptr, 0));
+    const std::string whole =
+        outcome(kestrel::workbook::sheet::read_sheet_text("sheet1.xml", whole_bytes, strings, nullptr, 0));
     const std::string runs =
         outcome(kestrel::workbook::sheet::read_sheet_text("sheet1.xml", run_bytes_text, strings, nullptr, run_bytes));
     if (whole != runs) {

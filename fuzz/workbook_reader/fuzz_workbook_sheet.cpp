@@ -39,7 +39,8 @@ std::string package_with_sheet(const std::string& sheet_name, std::span<const st
     const std::string workbook =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><workbook xmlns=\"http://schemas.openxmlformats.org/"
         "spreadsheetml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-        "<sheets><sheet name=\"" + sheet_name + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+        "<sheets><sheet name=\"" +
+        sheet_name + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
     const std::vector<std::pair<const char*, std::string>> parts = {
         {"[Content_Types].xml", kTypes},
         {"_rels/.rels", kRels},
@@ -71,7 +72,8 @@ std::string package_with_sheet(const std::string& sheet_name, std::span<const st
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
-    const std::string package = package_with_sheet(kNames[data[0] % 4], std::span<const std::uint8_t>(data + 1, size - 1));
+    const std::string package =
+        package_with_sheet(kNames[data[0] % 4], std::span<const std::uint8_t>(data + 1, size - 1));
     auto rows = kestrel::workbook::read_workbook_bytes(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(package.data()), package.size()));
     if (rows.ok()) (void)rows.value().dump();

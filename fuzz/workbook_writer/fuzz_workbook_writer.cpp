@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string bytes(static_cast<std::size_t>(length), '\0');
     if (pread(fd, bytes.data(), bytes.size(), 0) != length) std::abort();
     close(fd);
-    const kestrel::Result<kestrel::Json> back = kestrel::workbook::read_workbook_bytes(
-        {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    const kestrel::Result<kestrel::Json> back =
+        kestrel::workbook::read_workbook_bytes({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
     if (!back) std::abort();
     return 0;
 }

@@ -8,9 +8,9 @@
 namespace kestrel::launcher {
 
 struct PayloadEntry {
-    std::string_view name;               // relative to the runtime folder, "/" as the separator
+    std::string_view name;  // relative to the runtime folder, "/" as the separator
     std::span<const unsigned char> bytes;
-    bool executable;                     // the application; gets its executable bits after writing
+    bool executable;  // the application; gets its executable bits after writing
 };
 
 // In writing order; clean-up deletes in the same order.

@@ -12,8 +12,8 @@ namespace kestrel::launcher {
 // What one call of the system's write did.
 struct WriteStep {
     std::size_t stored = 0;
-    bool interrupted = false;     // nothing stored; the call is to be repeated
-    std::optional<Error> error;   // the write failed
+    bool interrupted = false;    // nothing stored; the call is to be repeated
+    std::optional<Error> error;  // the write failed
 };
 
 // Writes every byte straight from `bytes` by calling write_some(rest) until none are left: a short

@@ -22,7 +22,8 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
         error.text = too_many_files(language, arguments.size());
         error.notice = error.text.substr(std::string_view("Error: ").size());
         // A sentence of its own: in English and Vietnamese it begins with a capital.
-        if (error.notice[0] >= 'a' && error.notice[0] <= 'z') error.notice[0] = static_cast<char>(error.notice[0] - 'a' + 'A');
+        if (error.notice[0] >= 'a' && error.notice[0] <= 'z')
+            error.notice[0] = static_cast<char>(error.notice[0] - 'a' + 'A');
         return std::nullopt;
     }
     CommandLine line;
@@ -32,9 +33,7 @@ std::optional<CommandLine> parse_command_line(const std::vector<std::string>& ar
 
 std::string direction_script(std::string_view path) {
     const std::string extension = lower_extension(path);
-    const char* direction = extension == "jsn"                         ? "jsn"
-                            : extension == "xlsx" || extension == "xlsm" ? "xlsx"
-                                                                         : nullptr;
+    const char* direction = extension == "jsn" ? "jsn" : extension == "xlsx" || extension == "xlsm" ? "xlsx" : nullptr;
     if (!direction) return {};
     // The direction picker's own change handler switches the table.
     return std::string("(() => { const mode = document.getElementById('mode'); if (mode && mode.value !== '") +

@@ -114,8 +114,7 @@ std::string unplaced_warning(const kestrel::SaveReport& report) {
 int save_request(const std::string& target, const kestrel::Json& request) {
     kestrel::SaveReport report;
     kestrel::Status saved = kestrel::safe_save(
-        target, [&](kestrel::OutFile& file) { return kestrel::save_labels(file, request, &report); },
-        &g_temp_file);
+        target, [&](kestrel::OutFile& file) { return kestrel::save_labels(file, request, &report); }, &g_temp_file);
     if (!saved) return fail(saved.error().text);
     if (report.unplaced > 0) kestrel::convert::write_error_line(unplaced_warning(report));
     return 0;
@@ -148,7 +147,8 @@ int main(int argc, char** argv) {
                 kestrel::Result<std::vector<std::string>> text = kestrel::read_label_file_compact(path);
                 if (!text) return fail(text.error().text);
                 bool written = true;
-                for (const std::string& block : text.value()) written = written && kestrel::convert::write_output(block);
+                for (const std::string& block : text.value())
+                    written = written && kestrel::convert::write_output(block);
                 if (written) kestrel::convert::write_output("\n");
                 if (int failed = finish_output()) return failed;
                 kestrel::convert::exit_now(0);

@@ -81,9 +81,8 @@ Status save_labels(OutFile& file, const Json& request, SaveReport* report) {
         const std::string& name = ext->get_ref<const std::string&>();
         if (name == "xlsx") {
             auto format = request.find("format");
-            std::string chosen = format != request.end() && format->is_string()
-                                     ? format->get<std::string>()
-                                     : std::string(kDefaultFormat);
+            std::string chosen = format != request.end() && format->is_string() ? format->get<std::string>()
+                                                                                : std::string(kDefaultFormat);
             workbook::UnplacedCounts unplaced;
             if (rows->empty()) {
                 if (std::optional<std::string_view> bytes = no_rows_workbook(is_byte_format(chosen))) {

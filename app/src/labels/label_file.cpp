@@ -158,7 +158,15 @@ public:
 private:
     enum class Role : std::uint8_t { TopObject, Group, Array, Entry, Ignored };
     enum class Slot : std::uint8_t {
-        Top, Group, LabelsArray, ArrayEntry, EntryIndex, EntryLabel, EntryDesc, EntryOriginal, Ignored
+        Top,
+        Group,
+        LabelsArray,
+        ArrayEntry,
+        EntryIndex,
+        EntryLabel,
+        EntryDesc,
+        EntryOriginal,
+        Ignored
     };
     struct Open {
         Role role;
@@ -222,11 +230,14 @@ private:
     Slot slot_here() const {
         if (stack_.empty()) return Slot::Top;
         switch (stack_.back().role) {
-            case Role::Array: return Slot::ArrayEntry;
+            case Role::Array:
+                return Slot::ArrayEntry;
             case Role::TopObject:
             case Role::Group:
-            case Role::Entry: return pending_;
-            case Role::Ignored: break;
+            case Role::Entry:
+                return pending_;
+            case Role::Ignored:
+                break;
         }
         return Slot::Ignored;
     }
@@ -238,15 +249,29 @@ private:
     std::string* leaf() {
         const Slot slot = slot_here();
         switch (slot) {
-            case Slot::Top: top_is_object_ = false; break;
-            case Slot::Group: groups_[pending_kind_] = Group{true, false, false, true, {}, {}}; break;
-            case Slot::LabelsArray: restart_array(groups_[kind_here()], false); break;
-            case Slot::ArrayEntry: groups_[kind_here()].entries_valid = false; break;
-            case Slot::EntryIndex: entry_.index_ok = false; break;
-            case Slot::EntryLabel: return &entry_.label;
-            case Slot::EntryDesc: return &entry_.desc;
-            case Slot::EntryOriginal: return &entry_.original;
-            case Slot::Ignored: break;
+            case Slot::Top:
+                top_is_object_ = false;
+                break;
+            case Slot::Group:
+                groups_[pending_kind_] = Group{true, false, false, true, {}, {}};
+                break;
+            case Slot::LabelsArray:
+                restart_array(groups_[kind_here()], false);
+                break;
+            case Slot::ArrayEntry:
+                groups_[kind_here()].entries_valid = false;
+                break;
+            case Slot::EntryIndex:
+                entry_.index_ok = false;
+                break;
+            case Slot::EntryLabel:
+                return &entry_.label;
+            case Slot::EntryDesc:
+                return &entry_.desc;
+            case Slot::EntryOriginal:
+                return &entry_.original;
+            case Slot::Ignored:
+                break;
         }
         return nullptr;
     }
@@ -289,11 +314,20 @@ private:
                     groups_[kind].entries_valid = false;
                 }
                 break;
-            case Slot::EntryIndex: entry_.index_ok = false; break;
-            case Slot::EntryLabel: entry_.label.clear(); break;
-            case Slot::EntryDesc: entry_.desc.clear(); break;
-            case Slot::EntryOriginal: entry_.original.clear(); break;
-            case Slot::Ignored: break;
+            case Slot::EntryIndex:
+                entry_.index_ok = false;
+                break;
+            case Slot::EntryLabel:
+                entry_.label.clear();
+                break;
+            case Slot::EntryDesc:
+                entry_.desc.clear();
+                break;
+            case Slot::EntryOriginal:
+                entry_.original.clear();
+                break;
+            case Slot::Ignored:
+                break;
         }
         stack_.push_back(Open{role, kind});
     }
@@ -406,8 +440,6 @@ std::string label_file_text(const Json& rows) {
     return out;
 }
 
-Status write_label_file(OutFile& file, const Json& rows) {
-    return write_all(file, label_file_text(rows));
-}
+Status write_label_file(OutFile& file, const Json& rows) { return write_all(file, label_file_text(rows)); }
 
 }  // namespace kestrel

@@ -8,13 +8,11 @@ namespace kestrel {
 
 namespace {
 constexpr std::array<std::string_view, 11> kIds = {
-    "InputBit", "InputByte", "InputWord", "OutputBit", "OutputByte", "OutputWord",
-    "Ad",       "Da",        "BVar",      "RVar",      "DVar",
+    "InputBit", "InputByte", "InputWord", "OutputBit", "OutputByte", "OutputWord", "Ad", "Da", "BVar", "RVar", "DVar",
 };
 constexpr std::array<std::string_view, 11> kGroups = {
-    "InputBitLabels",  "InputByteLabels",  "InputWordLabels", "OutputBitLabels",
-    "OutputByteLabels", "OutputWordLabels", "AdLabels",        "DaLabels",
-    "BVarLabels",      "RVarLabels",       "DVarLabels",
+    "InputBitLabels", "InputByteLabels", "InputWordLabels", "OutputBitLabels", "OutputByteLabels", "OutputWordLabels",
+    "AdLabels",       "DaLabels",        "BVarLabels",      "RVarLabels",      "DVarLabels",
 };
 }  // namespace
 
@@ -29,8 +27,7 @@ std::optional<LabelKind> kind_from_id(std::string_view id) {
     return std::nullopt;
 }
 
-Json make_row(std::string_view kind, std::uint64_t index, std::string label, std::string desc,
-              std::string original) {
+Json make_row(std::string_view kind, std::uint64_t index, std::string label, std::string desc, std::string original) {
     // Built member by member at the end, without looking names up: readers make one per label.
     Json row = Json::object();
     auto& members = row.get_ref<Json::object_t&>();
@@ -43,9 +40,7 @@ Json make_row(std::string_view kind, std::uint64_t index, std::string label, std
     return row;
 }
 
-bool is_byte_format(std::string_view format) {
-    return format.size() >= 5 && format.ends_with("_Byte");
-}
+bool is_byte_format(std::string_view format) { return format.size() >= 5 && format.ends_with("_Byte"); }
 
 std::string duplicate_text(std::string_view kind, std::uint64_t index) {
     // The kind is written as JSON text, so quotes and controls in it come out escaped.

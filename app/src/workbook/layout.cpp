@@ -20,8 +20,7 @@ std::optional<std::uint32_t> number_at(const SheetCells& sheet, std::uint32_t co
 }
 
 // Every bit row of the memory sheet but the first carries a mirrored input.
-constexpr std::uint32_t kFirstMirroredInput =
-    templates::kMemorySheet.first_address + 1 + templates::kMemoryInputOffset;
+constexpr std::uint32_t kFirstMirroredInput = templates::kMemorySheet.first_address + 1 + templates::kMemoryInputOffset;
 constexpr std::uint32_t kLastMirroredInput =
     templates::kMemorySheet.first_address + templates::kMemorySheet.bit_rows - 1 + templates::kMemoryInputOffset;
 

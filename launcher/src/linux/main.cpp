@@ -11,9 +11,8 @@ int main(int argc, char** argv) {
     using namespace kestrel::launcher;
     const BlockedSignals blocked = block_stop_signals();
     const std::span<char* const> arguments(argv + (argc > 0 ? 1 : 0), argc > 0 ? argc - 1 : 0);
-    kestrel::Result<int> exit_code = launch(payload_table(), [&](const std::string& program) {
-        return run_application(program, arguments, blocked);
-    });
+    kestrel::Result<int> exit_code = launch(
+        payload_table(), [&](const std::string& program) { return run_application(program, arguments, blocked); });
     // Until here an interrupt could have left unpacked files behind; now there are none.
     unblock_stop_signals(blocked);
     if (!exit_code) {

@@ -57,9 +57,7 @@ BlockedSignals block_stop_signals() {
     return blocked;
 }
 
-void unblock_stop_signals(const BlockedSignals& blocked) {
-    sigprocmask(SIG_SETMASK, &blocked.previous_mask, nullptr);
-}
+void unblock_stop_signals(const BlockedSignals& blocked) { sigprocmask(SIG_SETMASK, &blocked.previous_mask, nullptr); }
 
 int exit_code_of(int wait_status) {
     if (WIFEXITED(wait_status)) {

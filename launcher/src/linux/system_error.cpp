@@ -14,8 +14,7 @@ Error system_error(int errnum) {
     if (messages == static_cast<locale_t>(0)) {
         messages = newlocale(LC_MESSAGES_MASK, "C", static_cast<locale_t>(0));
     }
-    std::string text = messages != static_cast<locale_t>(0) ? strerror_l(errnum, messages)
-                                                             : std::strerror(errnum);
+    std::string text = messages != static_cast<locale_t>(0) ? strerror_l(errnum, messages) : std::strerror(errnum);
     if (messages != static_cast<locale_t>(0)) {
         freelocale(messages);
     }

@@ -23,8 +23,6 @@ Status write_whole(int fd, std::span<const unsigned char> bytes, WriteFunction w
     });
 }
 
-Status write_whole(int fd, std::span<const unsigned char> bytes) {
-    return write_whole(fd, bytes, ::write);
-}
+Status write_whole(int fd, std::span<const unsigned char> bytes) { return write_whole(fd, bytes, ::write); }
 
 }  // namespace kestrel::launcher

@@ -73,9 +73,8 @@ void open_close_relay(CloseRelay& relay) {
     window_class.lpszClassName = kClassName;
     ::RegisterClassExW(&window_class);
     // A top-level window (not a message-only one), which is what a close request is sent to.
-    relay.window = ::CreateWindowExW(0, kClassName, L"Kestrel_Label_Gen", WS_OVERLAPPED, CW_USEDEFAULT,
-                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
-                                     &relay);
+    relay.window = ::CreateWindowExW(0, kClassName, L"Kestrel_Label_Gen", WS_OVERLAPPED, CW_USEDEFAULT, CW_USEDEFAULT,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, &relay);
 }
 
 void close_close_relay(CloseRelay& relay) {

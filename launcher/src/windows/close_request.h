@@ -11,9 +11,9 @@
 namespace kestrel::launcher {
 
 struct CloseRelay {
-    HWND window = nullptr;  // none where the system gives the launcher no window (no desktop)
-    DWORD application = 0;  // process id whose windows get the request; 0 until it runs
-    bool requested = false; // a close request is waiting for the application's first window
+    HWND window = nullptr;   // none where the system gives the launcher no window (no desktop)
+    DWORD application = 0;   // process id whose windows get the request; 0 until it runs
+    bool requested = false;  // a close request is waiting for the application's first window
 };
 
 // Creates the hidden window; without it the launcher still runs, only deaf to close requests.

@@ -18,9 +18,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const std::vector<std::wstring> arguments = arguments_of(::GetCommandLineW());
     CloseRelay relay;
     open_close_relay(relay);
-    kestrel::Result<int> exit_code = launch(payload_table(), [&](const std::string& program) {
-        return run_application(program, arguments, relay);
-    });
+    kestrel::Result<int> exit_code =
+        launch(payload_table(), [&](const std::string& program) { return run_application(program, arguments, relay); });
     close_close_relay(relay);
     if (!exit_code) {
         show_failure(failure_message(exit_code.error()));

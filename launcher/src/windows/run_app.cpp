@@ -12,18 +12,13 @@ namespace kestrel::launcher {
 
 namespace {
 
-Error last_error() {
-    return system_error(static_cast<int>(::GetLastError()));
-}
+Error last_error() { return system_error(static_cast<int>(::GetLastError())); }
 
-bool is_handle(HANDLE handle) {
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
-}
+bool is_handle(HANDLE handle) { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 
 }  // namespace
 
-Result<int> run_application(const std::string& program, std::span<const std::wstring> arguments,
-                            CloseRelay& relay) {
+Result<int> run_application(const std::string& program, std::span<const std::wstring> arguments, CloseRelay& relay) {
     const std::wstring path = windows::wide(program);
     const std::wstring line = command_line_of(path, arguments);
     std::vector<wchar_t> writable(line.begin(), line.end());  // CreateProcessW may change it
@@ -42,8 +37,8 @@ Result<int> run_application(const std::string& program, std::span<const std::wst
         startup.dwFlags |= STARTF_USESTDHANDLES;
     }
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(path.c_str(), writable.data(), nullptr, nullptr, has_standard_handles ? TRUE : FALSE,
-                          0, nullptr, nullptr, &startup, &process)) {
+    if (!::CreateProcessW(path.c_str(), writable.data(), nullptr, nullptr, has_standard_handles ? TRUE : FALSE, 0,
+                          nullptr, nullptr, &startup, &process)) {
         return last_error();
     }
     ::CloseHandle(process.hThread);

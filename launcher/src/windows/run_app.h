@@ -13,7 +13,6 @@ namespace kestrel::launcher {
 // that it parses them unchanged, with the launcher's working folder, environment and standard
 // handles; waits for it to end, passing close requests on to it meanwhile, and returns its exit
 // code, all 32 bits.
-Result<int> run_application(const std::string& program, std::span<const std::wstring> arguments,
-                            CloseRelay& relay);
+Result<int> run_application(const std::string& program, std::span<const std::wstring> arguments, CloseRelay& relay);
 
 }  // namespace kestrel::launcher

@@ -12,8 +12,8 @@ namespace kestrel::launcher {
 
 Result<RandomBytes> draw_random_bytes() {
     RandomBytes bytes{};
-    const NTSTATUS status = ::BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()),
-                                              BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    const NTSTATUS status =
+        ::BCryptGenRandom(nullptr, bytes.data(), static_cast<ULONG>(bytes.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     if (status != 0) {
         return random_failure(static_cast<std::uint32_t>(status));
     }

@@ -4,8 +4,6 @@
 
 namespace kestrel::launcher {
 
-Error system_error(int code) {
-    return Error{system_error_text(code)};
-}
+Error system_error(int code) { return Error{system_error_text(code)}; }
 
 }  // namespace kestrel::launcher

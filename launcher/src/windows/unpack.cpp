@@ -12,9 +12,7 @@ namespace kestrel::launcher {
 
 namespace {
 
-Error last_error() {
-    return system_error(static_cast<int>(::GetLastError()));
-}
+Error last_error() { return system_error(static_cast<int>(::GetLastError())); }
 
 Status write_entry(const RuntimeFolder& folder, const PayloadEntry& entry) {
     const std::wstring path = windows::wide(join_path(folder.path, entry.name));

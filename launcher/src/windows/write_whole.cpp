@@ -28,8 +28,6 @@ Status write_whole(HANDLE file, std::span<const unsigned char> bytes, WriteFileF
     });
 }
 
-Status write_whole(HANDLE file, std::span<const unsigned char> bytes) {
-    return write_whole(file, bytes, &::WriteFile);
-}
+Status write_whole(HANDLE file, std::span<const unsigned char> bytes) { return write_whole(file, bytes, &::WriteFile); }
 
 }  // namespace kestrel::launcher

@@ -82,8 +82,8 @@ TEST(WriteWhole, ContinuesShortWritesRepeatsInterruptedOnesAndRefusesZero) {
     for (const Case& c : cases) {
         WriteScript script{c.steps, 0, {}};
         g_script = &script;
-        Status status = write_whole(-1, {reinterpret_cast<const unsigned char*>(data.data()), data.size()},
-                                    scripted_write);
+        Status status =
+            write_whole(-1, {reinterpret_cast<const unsigned char*>(data.data()), data.size()}, scripted_write);
         EXPECT_EQ(status.ok(), c.error == nullptr) << c.what;
         if (c.error != nullptr && !status.ok()) {
             EXPECT_EQ(status.error().text, c.error) << c.what;
@@ -133,7 +133,11 @@ TEST(ExitCode, PassesExitCodesOnAndMapsSignalsTo128Plus) {
     EXPECT_EQ(exit_code_of(status_of_child([] { _exit(0); })), 0);
     EXPECT_EQ(exit_code_of(status_of_child([] { _exit(3); })), 3);
     EXPECT_EQ(exit_code_of(status_of_child([] { _exit(255); })), 255);
-    EXPECT_EQ(exit_code_of(status_of_child([] { signal(SIGTERM, SIG_DFL); raise(SIGTERM); })), 128 + SIGTERM);
+    EXPECT_EQ(exit_code_of(status_of_child([] {
+                  signal(SIGTERM, SIG_DFL);
+                  raise(SIGTERM);
+              })),
+              128 + SIGTERM);
     EXPECT_EQ(exit_code_of(status_of_child([] { raise(SIGKILL); })), 128 + SIGKILL);
 }
 

@@ -22,17 +22,16 @@ namespace {
 // Windows come and go while the tree is walked (a starting application makes and destroys
 // windows of its own): a request about a window that has just gone fails with BadWindow, which
 // the default handler would answer by ending this program. Such a window is simply not the one.
-int ignore_error(Display*, XErrorEvent*) {
-    return 0;
-}
+int ignore_error(Display*, XErrorEvent*) { return 0; }
 
 std::optional<unsigned long> cardinal_property(Display* display, Window window, Atom property) {
     Atom type;
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) != Success || data == nullptr) {
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) != Success ||
+        data == nullptr) {
         return std::nullopt;
     }
     std::optional<unsigned long> value;
@@ -51,8 +50,9 @@ std::string title_of(Display* display, Window window) {
     unsigned long count, after;
     unsigned char* data = nullptr;
     std::string title;
-    if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8, &type, &format,
-                           &count, &after, &data) == Success && data != nullptr) {
+    if (XGetWindowProperty(display, window, net_wm_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr) {
         title.assign(reinterpret_cast<char*>(data), count);
         XFree(data);
     } else {
@@ -75,8 +75,7 @@ std::optional<Window> find_window(Display* display, unsigned long pid) {
     std::optional<Window> found;
     for (unsigned int i = 0; i < count && !found; ++i) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) &&
-            attributes.map_state == IsViewable &&
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable &&
             cardinal_property(display, children[i], net_wm_pid) == pid) {
             found = children[i];
         }

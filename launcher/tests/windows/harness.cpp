@@ -105,8 +105,7 @@ Process::~Process() {
     }
 }
 
-Process start(const fs::path& program, const std::wstring& tail, const Environment& environment,
-              const fs::path& logs) {
+Process start(const fs::path& program, const std::wstring& tail, const Environment& environment, const fs::path& logs) {
     static int counter = 0;
     ++counter;
     Process process;
@@ -115,8 +114,8 @@ Process start(const fs::path& program, const std::wstring& tail, const Environme
     HANDLE output = inheritable_file(process.output);
     HANDLE error = inheritable_file(process.error);
     SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
-    HANDLE input = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes, OPEN_EXISTING,
-                                 0, nullptr);
+    HANDLE input =
+        ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes, OPEN_EXISTING, 0, nullptr);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -161,9 +160,7 @@ std::string read_text(const fs::path& path) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-nlohmann::json read_json(const fs::path& path) {
-    return nlohmann::json::parse(read_text(path), nullptr, false);
-}
+nlohmann::json read_json(const fs::path& path) { return nlohmann::json::parse(read_text(path), nullptr, false); }
 
 bool wait_for_file(const fs::path& path) {
     for (int i = 0; i < 3000; ++i) {
@@ -186,8 +183,6 @@ std::vector<std::string> listing(const fs::path& folder) {
     return names;
 }
 
-std::string error_text(DWORD code) {
-    return system_error_text(static_cast<int>(code));
-}
+std::string error_text(DWORD code) { return system_error_text(static_cast<int>(code)); }
 
 }  // namespace kestrel::launcher::testing

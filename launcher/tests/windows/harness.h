@@ -46,8 +46,7 @@ struct Process {
 };
 
 // Starts `program` with the command line `"program" tail`; its output goes to files in `logs`.
-Process start(const fs::path& program, const std::wstring& tail, const Environment& environment,
-              const fs::path& logs);
+Process start(const fs::path& program, const std::wstring& tail, const Environment& environment, const fs::path& logs);
 
 // The exit code, or nothing if the program still runs after `timeout_ms`.
 std::optional<std::uint32_t> wait(Process& process, DWORD timeout_ms = 60000);

@@ -176,8 +176,8 @@ TEST_F(Launcher, AnExtraFileKeepsTheFolderButEveryPayloadEntryGoes) {
 
 TEST_F(Launcher, TheFolderGoesWhenTheApplicationIsTerminated) {
     const fs::path ready = work / "ready.txt";
-    Process launcher = start_launcher(
-        L"", {{L"KESTREL_STANDIN_READY", ready.native()}, {L"KESTREL_STANDIN_SLEEP_MS", L"60000"}});
+    Process launcher =
+        start_launcher(L"", {{L"KESTREL_STANDIN_READY", ready.native()}, {L"KESTREL_STANDIN_SLEEP_MS", L"60000"}});
     ASSERT_TRUE(wait_for_file(ready));
     const DWORD application = std::stoul(read_text(ready));
     EXPECT_EQ(listing(tmp).size(), 1u);
@@ -236,8 +236,7 @@ TEST_F(Launcher, ATemporaryFolderThatCannotBeUsedGivesTheMessageAndExitCode1) {
             return std::set<std::string>(names.begin(), names.end());
         }();
         Process launcher = start(build_path("KESTREL_TEST_LAUNCHER"), L"",
-                                 environment({{L"TMP", c.folder.native()}, {L"TEMP", c.folder.native()}}),
-                                 work.path());
+                                 environment({{L"TMP", c.folder.native()}, {L"TEMP", c.folder.native()}}), work.path());
         EXPECT_EQ(wait(launcher), 1u);
         EXPECT_EQ(read_text(launcher.error), kFailurePrefix + error_text(c.error) + "\n");
         EXPECT_EQ(read_text(launcher.output), "");  // the application never ran
@@ -292,7 +291,8 @@ TEST(LauncherExecutable, HasTheIconTheVersionBlockNoManifestAndNoConsole) {
     }
     for (const fs::path& path : launchers) {
         SCOPED_TRACE(narrow(path.native()));
-        HMODULE image = ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+        HMODULE image =
+            ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
         ASSERT_NE(image, nullptr);
         HRSRC group = ::FindResourceW(image, MAKEINTRESOURCEW(1), RT_GROUP_ICON);
         ASSERT_NE(group, nullptr);

@@ -62,9 +62,21 @@ TEST(CommandLine, QuotesOnlyWhatNeedsItAndEscapesBackslashesOnlyBeforeAQuote) {
 }
 
 TEST(CommandLine, TheSystemParsesTheLineBackIntoTheSameArguments) {
-    const std::vector<std::wstring> arguments = {
-        L"", L"x", L"two words", L"\"", L"\\\"", L"\\\\\"", L"end\\", L"end \\\\", L"\"\"", L" ", L"a\"b c\"d",
-        L"\\\\?\\C:\\long path\\", L"\ud55c\uad6d\uc5b4 \uae00", L"", L"\t"};
+    const std::vector<std::wstring> arguments = {L"",
+                                                 L"x",
+                                                 L"two words",
+                                                 L"\"",
+                                                 L"\\\"",
+                                                 L"\\\\\"",
+                                                 L"end\\",
+                                                 L"end \\\\",
+                                                 L"\"\"",
+                                                 L" ",
+                                                 L"a\"b c\"d",
+                                                 L"\\\\?\\C:\\long path\\",
+                                                 L"\ud55c\uad6d\uc5b4 \uae00",
+                                                 L"",
+                                                 L"\t"};
     const std::wstring program = L"C:\\Users\\Some One\\AppData\\Local\\Temp\\Kestrel_Label_Gen-00\\app.exe";
     const std::wstring line = command_line_of(program, arguments);
     EXPECT_EQ(line.rfind(L"\"" + program + L"\" ", 0), 0u);
@@ -105,7 +117,8 @@ TEST(TemporaryFolder, JoinsWithOneBackslash) {
 TEST(Messages, CarryTheSystemTextAndCode) {
     EXPECT_EQ(system_error(ERROR_FILE_NOT_FOUND).text, system_error_text(ERROR_FILE_NOT_FOUND));
     EXPECT_NE(system_error(ERROR_ACCESS_DENIED).text.find(" (os error 5)"), std::string::npos);
-    EXPECT_EQ(failure_message(Error{"reason (os error 3)"}), "Could not start Kestrel_Label_Gen.\n\nreason (os error 3)");
+    EXPECT_EQ(failure_message(Error{"reason (os error 3)"}),
+              "Could not start Kestrel_Label_Gen.\n\nreason (os error 3)");
 }
 
 // A scripted WriteFile: each step stores that many bytes (capped at what is offered), or fails
@@ -151,8 +164,8 @@ TEST(WriteWhole, ContinuesShortWritesAndRefusesZero) {
     for (const Case& c : cases) {
         WriteScript script{c.steps, 0, {}};
         g_script = &script;
-        Status status = write_whole(nullptr, {reinterpret_cast<const unsigned char*>(data.data()), data.size()},
-                                    scripted_write);
+        Status status =
+            write_whole(nullptr, {reinterpret_cast<const unsigned char*>(data.data()), data.size()}, scripted_write);
         EXPECT_EQ(status.ok(), c.error.empty()) << c.what;
         if (!c.error.empty() && !status.ok()) {
             EXPECT_EQ(status.error().text, c.error) << c.what;
@@ -219,7 +232,8 @@ TEST(RuntimeFolder, AFolderOrFileInTheWayStopsTheUnpacking) {
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error().text, system_error_text(ERROR_FILE_EXISTS));
     // A file that was there is never written into.
-    EXPECT_EQ(kestrel::testing::read_file(kestrel::testing::text_path(join_path(path, "WebView2Loader.dll"))), "theirs");
+    EXPECT_EQ(kestrel::testing::read_file(kestrel::testing::text_path(join_path(path, "WebView2Loader.dll"))),
+              "theirs");
 }
 
 }  // namespace

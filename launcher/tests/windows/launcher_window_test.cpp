@@ -78,7 +78,8 @@ protected:
     }
 
     Environment environment(Environment extra = {}) const {
-        Environment all = {{L"TMP", tmp.native()}, {L"TEMP", tmp.native()}, {L"KESTREL_STANDIN_REPORT", report.native()}};
+        Environment all = {
+            {L"TMP", tmp.native()}, {L"TEMP", tmp.native()}, {L"KESTREL_STANDIN_REPORT", report.native()}};
         all.insert(all.end(), extra.begin(), extra.end());
         return all;
     }
@@ -107,7 +108,8 @@ protected:
         // The launcher waits for the user.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         EXPECT_TRUE(running(launcher));
-        ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
+        ::PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                       reinterpret_cast<LPARAM>(::GetDlgItem(box, IDOK)));
         return text;
     }
 };
@@ -137,8 +139,8 @@ TEST_F(WindowLauncher, TheCleanUpRunsBeforeTheMessageBox) {
 TEST_F(WindowLauncher, ACloseRequestToTheLauncherClosesTheApplicationAndTheFolderGoes) {
     struct Case {
         const char* what;
-        bool taskkill;             // taskkill /PID, else WM_CLOSE posted to the launcher's windows
-        bool before_app_window;    // asked while the application has no window yet
+        bool taskkill;           // taskkill /PID, else WM_CLOSE posted to the launcher's windows
+        bool before_app_window;  // asked while the application has no window yet
     };
     const Case cases[] = {
         {"WM_CLOSE", false, false},
@@ -148,8 +150,10 @@ TEST_F(WindowLauncher, ACloseRequestToTheLauncherClosesTheApplicationAndTheFolde
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove(report);
-        const fs::path ready = work / (std::string("ready-") + (c.taskkill ? "k" : "c") + (c.before_app_window ? "s" : "") + ".txt");
-        Environment extra = {{L"KESTREL_STANDIN_WINDOW", L"1"}, {L"KESTREL_STANDIN_READY", ready.native()},
+        const fs::path ready =
+            work / (std::string("ready-") + (c.taskkill ? "k" : "c") + (c.before_app_window ? "s" : "") + ".txt");
+        Environment extra = {{L"KESTREL_STANDIN_WINDOW", L"1"},
+                             {L"KESTREL_STANDIN_READY", ready.native()},
                              {L"KESTREL_STANDIN_EXIT", L"7"}};
         if (c.before_app_window) {
             extra.push_back({L"KESTREL_STANDIN_WINDOW_DELAY_MS", L"2000"});
@@ -164,8 +168,8 @@ TEST_F(WindowLauncher, ACloseRequestToTheLauncherClosesTheApplicationAndTheFolde
         if (c.taskkill) {
             wchar_t system[MAX_PATH];
             ::GetSystemDirectoryW(system, MAX_PATH);
-            Process taskkill = start(fs::path(system) / L"taskkill.exe", L"/PID " + std::to_wstring(launcher.id), {},
-                                     work.path());
+            Process taskkill =
+                start(fs::path(system) / L"taskkill.exe", L"/PID " + std::to_wstring(launcher.id), {}, work.path());
             EXPECT_EQ(wait(taskkill), 0u) << read_text(taskkill.output) << read_text(taskkill.error);
         } else {
             ::PostMessageW(own, WM_CLOSE, 0, 0);

@@ -48,9 +48,7 @@ void write_standard(DWORD which, const std::string& text) {
     }
 }
 
-std::string utf8(const fs::path& path) {
-    return narrow(path.native());
-}
+std::string utf8(const fs::path& path) { return narrow(path.native()); }
 
 nlohmann::json strings(int count, wchar_t** values) {
     nlohmann::json list = nlohmann::json::array();
@@ -84,8 +82,8 @@ void show_window_until_closed(const std::optional<std::wstring>& ready) {
     window_class.hInstance = ::GetModuleHandleW(nullptr);
     window_class.lpszClassName = L"Kestrel_Label_Gen stand-in";
     ::RegisterClassW(&window_class);
-    HWND window = ::CreateWindowExW(0, window_class.lpszClassName, L"stand-in", WS_OVERLAPPEDWINDOW, 0, 0, 200,
-                                    100, nullptr, nullptr, window_class.hInstance, nullptr);
+    HWND window = ::CreateWindowExW(0, window_class.lpszClassName, L"stand-in", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                    nullptr, nullptr, window_class.hInstance, nullptr);
     if (window == nullptr) {
         write_standard(STD_ERROR_HANDLE, "stand-in: no window\n");
         std::exit(90);

@@ -11,22 +11,29 @@ TEST(Utf8Repair, KeepsValidTextAndReplacesEachBadSequence) {
     const std::pair<std::string, std::string> cases[] = {
         {"plain /tmp/Labels.jsn", "plain /tmp/Labels.jsn"},
         {"한국어 中文 Tiếng Việt \xF0\x9F\x98\x80", "한국어 中文 Tiếng Việt \xF0\x9F\x98\x80"},
-        {"caf\xE9", "caf" + kReplacement},                              // Latin-1 byte
-        {"\xC0\xAF", kReplacement + kReplacement},                      // overlong lead byte
-        {"\xE0\x80\xAF", kReplacement + kReplacement + kReplacement},   // overlong three-byte form
-        {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement},   // a UTF-16 surrogate
+        {"caf\xE9", "caf" + kReplacement},                                                // Latin-1 byte
+        {"\xC0\xAF", kReplacement + kReplacement},                                        // overlong lead byte
+        {"\xE0\x80\xAF", kReplacement + kReplacement + kReplacement},                     // overlong three-byte form
+        {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement},                     // a UTF-16 surrogate
         {"\xF4\x90\x80\x80", kReplacement + kReplacement + kReplacement + kReplacement},  // above U+10FFFF
-        {"\xE2\x82", kReplacement},                                     // truncated at the end
-        {"\xE2\x82x", kReplacement + "x"},                              // truncated before a letter
-        {"\x80\xBF", kReplacement + kReplacement},                      // lone continuation bytes
+        {"\xE2\x82", kReplacement},                                                       // truncated at the end
+        {"\xE2\x82x", kReplacement + "x"},                                                // truncated before a letter
+        {"\x80\xBF", kReplacement + kReplacement},                                        // lone continuation bytes
         {std::string("a\0b", 3), std::string("a\0b", 3)},
     };
     for (const auto& [input, expected] : cases) EXPECT_EQ(utf8::repaired(input), expected) << input;
 }
 
 TEST(Utf8, ValidityAgreesWithTheRepair) {
-    const std::string cases[] = {"", "abc", "\xC3\xA9", "\xC0\x80", "\xED\xA0\x80", "\xF4\x8F\xBF\xBF",
-                                 "\xF4\x90\x80\x80", "0123456789\xFF", "\xE2\x82"};
+    const std::string cases[] = {"",
+                                 "abc",
+                                 "\xC3\xA9",
+                                 "\xC0\x80",
+                                 "\xED\xA0\x80",
+                                 "\xF4\x8F\xBF\xBF",
+                                 "\xF4\x90\x80\x80",
+                                 "0123456789\xFF",
+                                 "\xE2\x82"};
     for (const std::string& text : cases) {
         EXPECT_EQ(utf8::is_valid(text), utf8::repaired(text) == text) << text;
     }

@@ -13,8 +13,6 @@ Rect place_window(int width, int height, const Rect& work_area) {
     return placed;
 }
 
-int scaled_for_dpi(int logical, int dpi) {
-    return (logical * std::max(dpi, 96) + 48) / 96;
-}
+int scaled_for_dpi(int logical, int dpi) { return (logical * std::max(dpi, 96) + 48) / 96; }
 
 }  // namespace kestrel

@@ -1,6 +1,5 @@
 #include "system_text.h"
 
-
 namespace kestrel {
 
 std::string display_failure_text(std::string_view gdk_backend, std::string_view wayland_display,

@@ -32,12 +32,8 @@ struct QuestionDialog {
     static GType type() { return GTK_TYPE_MESSAGE_DIALOG; }
 };
 
-GtkWidget* chooser() {
-    return reinterpret_cast<GtkWidget*>(mapped_toplevel<ChooserDialog>());
-}
-GtkWidget* question() {
-    return reinterpret_cast<GtkWidget*>(mapped_toplevel<QuestionDialog>());
-}
+GtkWidget* chooser() { return reinterpret_cast<GtkWidget*>(mapped_toplevel<ChooserDialog>()); }
+GtkWidget* question() { return reinterpret_cast<GtkWidget*>(mapped_toplevel<QuestionDialog>()); }
 
 // Gives the dialog the keyboard, as clicking into it would.
 void focus(GtkWidget* dialog) {
@@ -123,9 +119,7 @@ FileDialogRequest excel_save() {
     return request;
 }
 
-void ctrl(KeySym symbol) {
-    ctrl_key(symbol);
-}
+void ctrl(KeySym symbol) { ctrl_key(symbol); }
 
 TEST(LiveDialog, SaveShowsTitleFilterAndNameAndAddsTheDefaultExtension) {
     DialogRun run;
@@ -252,16 +246,14 @@ TEST(LiveDialog, OpenTakesOnlyAnExistingFileAndRefusesASecondDialog) {
 TEST(LiveDialog, ChoosersStartInTheFolderGivenElseInDocumentsOrHome) {
     const fs::path given = fresh_folder("given folder");
     const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-    const std::string fallback =
-        documents && g_file_test(documents, G_FILE_TEST_IS_DIR) ? documents : g_get_home_dir();
+    const std::string fallback = documents && g_file_test(documents, G_FILE_TEST_IS_DIR) ? documents : g_get_home_dir();
     struct Case {
         DialogKind kind;
         std::string initial;
         std::string expected;
     };
     for (const Case& c : {Case{DialogKind::Open, given.string(), given.string()},
-                          Case{DialogKind::Save, given.string(), given.string()},
-                          Case{DialogKind::Open, "", fallback},
+                          Case{DialogKind::Save, given.string(), given.string()}, Case{DialogKind::Open, "", fallback},
                           Case{DialogKind::Save, (given / "gone").string(), fallback}}) {
         DialogRun run;
         GtkWidget* dialog = nullptr;

@@ -53,8 +53,7 @@ struct FreshFolders : ::testing::Environment {
     std::vector<std::unique_ptr<testing::TempFolder>> made;
     void TearDown() override { made.clear(); }
 };
-inline FreshFolders& fresh_folders = *static_cast<FreshFolders*>(
-    ::testing::AddGlobalTestEnvironment(new FreshFolders));
+inline FreshFolders& fresh_folders = *static_cast<FreshFolders*>(::testing::AddGlobalTestEnvironment(new FreshFolders));
 
 inline fs::path fresh_folder(const std::string& name) {
     return fresh_folders.made.emplace_back(std::make_unique<testing::TempFolder>("dw-" + name))->path();
@@ -72,9 +71,7 @@ inline WindowConfig config_for(const fs::path& data) {
     return config;
 }
 
-inline Display* x_display() {
-    return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-}
+inline Display* x_display() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
 
 inline void move_pointer(int x, int y) {
     XTestFakeMotionEvent(x_display(), -1, x, y, CurrentTime);
@@ -108,15 +105,25 @@ inline void plain_key(KeySym symbol) {
 inline void type_char(char c) {
     KeySym symbol = NoSymbol;
     switch (c) {
-    case '/': symbol = XK_slash; break;
-    case '.': symbol = XK_period; break;
-    case '-': symbol = XK_minus; break;
-    case '_': symbol = XK_underscore; break;
-    case ' ': symbol = XK_space; break;
-    default:
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-            symbol = XStringToKeysym(std::string(1, c).c_str());
-        }
+        case '/':
+            symbol = XK_slash;
+            break;
+        case '.':
+            symbol = XK_period;
+            break;
+        case '-':
+            symbol = XK_minus;
+            break;
+        case '_':
+            symbol = XK_underscore;
+            break;
+        case ' ':
+            symbol = XK_space;
+            break;
+        default:
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+                symbol = XStringToKeysym(std::string(1, c).c_str());
+            }
     }
     ASSERT_NE(symbol, static_cast<KeySym>(NoSymbol)) << "cannot type " << c;
     const KeyCode code = XKeysymToKeycode(x_display(), symbol);
@@ -139,9 +146,7 @@ inline void send_wm_close(GtkWidget* window) {
     testing::send_window_close(x_display(), GDK_WINDOW_XID(gtk_widget_get_window(window)));
 }
 
-inline GtkWidget* view_of(DesktopWindow& window) {
-    return gtk_bin_get_child(GTK_BIN(window.main_window().native));
-}
+inline GtkWidget* view_of(DesktopWindow& window) { return gtk_bin_get_child(GTK_BIN(window.main_window().native)); }
 
 // Runs the window's loop with a script of steps. Each step is polled every 20 ms on the loop
 // until it returns true; then the next one starts. on_message sees every WebMessage.
@@ -159,26 +164,33 @@ struct Session {
     bool timed_out = false;
 
     Status run() {
-        guint poll = g_timeout_add(20, [](gpointer data) -> gboolean {
-            auto& self = *static_cast<Session*>(data);
-            while (self.step < self.steps.size() && self.steps[self.step]()) ++self.step;
-            // Once done, the polling stops, so that it cannot wake the loop for anything else.
-            if (self.step < self.steps.size()) return G_SOURCE_CONTINUE;
-            self.polling = false;
-            return G_SOURCE_REMOVE;
-        }, this);
-        guint deadline = g_timeout_add(deadline_ms, [](gpointer data) -> gboolean {
-            auto& self = *static_cast<Session*>(data);
-            self.timed_out = true;
-            // Dialogs first: their nested loops would keep the window's loop from ending.
-            GList* windows = gtk_window_list_toplevels();
-            for (GList* item = windows; item; item = item->next) {
-                if (GTK_IS_DIALOG(item->data)) gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_DELETE_EVENT);
-            }
-            g_list_free(windows);
-            gtk_window_close(GTK_WINDOW(self.window.main_window().native));
-            return G_SOURCE_REMOVE;
-        }, this);
+        guint poll = g_timeout_add(
+            20,
+            [](gpointer data) -> gboolean {
+                auto& self = *static_cast<Session*>(data);
+                while (self.step < self.steps.size() && self.steps[self.step]()) ++self.step;
+                // Once done, the polling stops, so that it cannot wake the loop for anything else.
+                if (self.step < self.steps.size()) return G_SOURCE_CONTINUE;
+                self.polling = false;
+                return G_SOURCE_REMOVE;
+            },
+            this);
+        guint deadline = g_timeout_add(
+            deadline_ms,
+            [](gpointer data) -> gboolean {
+                auto& self = *static_cast<Session*>(data);
+                self.timed_out = true;
+                // Dialogs first: their nested loops would keep the window's loop from ending.
+                GList* windows = gtk_window_list_toplevels();
+                for (GList* item = windows; item; item = item->next) {
+                    if (GTK_IS_DIALOG(item->data))
+                        gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_DELETE_EVENT);
+                }
+                g_list_free(windows);
+                gtk_window_close(GTK_WINDOW(self.window.main_window().native));
+                return G_SOURCE_REMOVE;
+            },
+            this);
         // Removed however the loop ends, so that no timer outlives this session.
         struct Sources {
             guint poll, deadline;
@@ -192,17 +204,17 @@ struct Session {
         return window.run([this](const FrameEvent& event) {
             kinds.push_back(event.kind);
             switch (event.kind) {
-            case FrameEvent::Kind::CloseRequested:
-                return keeps_open && keeps_open();
-            case FrameEvent::Kind::WebMessage: {
-                Json message = Json::parse(event.message, nullptr, false);
-                EXPECT_FALSE(message.is_discarded()) << event.message;
-                messages.push_back(message);
-                if (on_message) on_message(message);
-                return true;
-            }
-            case FrameEvent::Kind::Tick:
-                return true;
+                case FrameEvent::Kind::CloseRequested:
+                    return keeps_open && keeps_open();
+                case FrameEvent::Kind::WebMessage: {
+                    Json message = Json::parse(event.message, nullptr, false);
+                    EXPECT_FALSE(message.is_discarded()) << event.message;
+                    messages.push_back(message);
+                    if (on_message) on_message(message);
+                    return true;
+                }
+                case FrameEvent::Kind::Tick:
+                    return true;
             }
             return true;
         });

@@ -195,21 +195,22 @@ struct DragSource {
         static GtkTargetEntry uri_list = {const_cast<gchar*>("text/uri-list"), 0, 0};
         gtk_drag_source_set(box, GDK_BUTTON1_MASK, &uri_list, 1, GDK_ACTION_COPY);
         g_signal_connect(box, "drag-begin", G_CALLBACK(+[](GtkWidget*, GdkDragContext* context, gpointer data) {
-            auto& self = *static_cast<DragSource*>(data);
-            self.began = true;
-            self.drag = context;
-            g_object_add_weak_pointer(G_OBJECT(context), reinterpret_cast<gpointer*>(&self.drag));
-        }), this);
-        g_signal_connect(box, "drag-data-get",
-                         G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint,
-                                       gpointer data) {
                              auto& self = *static_cast<DragSource*>(data);
-                             std::vector<gchar*> list;
-                             for (std::string& uri : self.uris) list.push_back(uri.data());
-                             list.push_back(nullptr);
-                             gtk_selection_data_set_uris(selection, list.data());
+                             self.began = true;
+                             self.drag = context;
+                             g_object_add_weak_pointer(G_OBJECT(context), reinterpret_cast<gpointer*>(&self.drag));
                          }),
                          this);
+        g_signal_connect(
+            box, "drag-data-get",
+            G_CALLBACK(+[](GtkWidget*, GdkDragContext*, GtkSelectionData* selection, guint, guint, gpointer data) {
+                auto& self = *static_cast<DragSource*>(data);
+                std::vector<gchar*> list;
+                for (std::string& uri : self.uris) list.push_back(uri.data());
+                list.push_back(nullptr);
+                gtk_selection_data_set_uris(selection, list.data());
+            }),
+            this);
         gtk_widget_show_all(window);
     }
     ~DragSource() {
@@ -223,8 +224,7 @@ struct DragSource {
     // before that answer, the drag is cancelled and nothing is dropped: the page's answer comes
     // from its web process, well after the view has the data.
     bool accepted() const {
-        return drag && gdk_drag_context_get_dest_window(drag) &&
-               gdk_drag_context_get_selected_action(drag) != 0;
+        return drag && gdk_drag_context_get_dest_window(drag) && gdk_drag_context_get_selected_action(drag) != 0;
     }
 };
 
@@ -256,7 +256,7 @@ host.postMessage({ op: 'ready' });
     bool view_got_data = false;
     g_signal_connect(view, "drag-data-received",
                      G_CALLBACK(+[](GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData*, guint, guint,
-                                   gpointer flag) { *static_cast<bool*>(flag) = true; }),
+                                    gpointer flag) { *static_cast<bool*>(flag) = true; }),
                      &view_got_data);
 
     Session session{window, {}, {}};
@@ -315,8 +315,7 @@ host.postMessage({ op: 'ready' });
 
 TEST(LiveWindow, PlacedCentredKeepsItsMinimumSizeZoomsAndClosesOnTheWindowManagersRequest) {
     const fs::path data = fresh_folder("frame");
-    Result<DesktopWindow> created =
-        DesktopWindow::create(config_for(data), page("host.postMessage({ op: 'ready' });"));
+    Result<DesktopWindow> created = DesktopWindow::create(config_for(data), page("host.postMessage({ op: 'ready' });"));
     ASSERT_TRUE(created.ok()) << created.error().text;
     DesktopWindow window = std::move(created).value();
     GtkWidget* main = GTK_WIDGET(window.main_window().native);
@@ -405,8 +404,7 @@ TEST(LiveWindow, ThePagesOwnCloseRequestEndsTheLoopLikeTheCloseButton) {
 
 TEST(LiveWindow, APageWhoseProcessDiedComesBackAndTalksAgain) {
     const fs::path data = fresh_folder("restart");
-    Result<DesktopWindow> created =
-        DesktopWindow::create(config_for(data), page("host.postMessage({ op: 'ready' });"));
+    Result<DesktopWindow> created = DesktopWindow::create(config_for(data), page("host.postMessage({ op: 'ready' });"));
     ASSERT_TRUE(created.ok()) << created.error().text;
     DesktopWindow window = std::move(created).value();
     auto* view = WEBKIT_WEB_VIEW(view_of(window));

@@ -36,26 +36,35 @@ TEST_P(Placement, CentresInTheWorkAreaAndNeverExceedsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, Placement,
-    ::testing::Values(
-        PlacementCase{"large work area", 970, 650, {0, 0, 1920, 1040}, {475, 195, 970, 650}},
-        PlacementCase{"second monitor, offset and below a panel", 970, 650, {1920, 32, 2560, 1408},
-                      {1920 + 795, 32 + 379, 970, 650}},
-        PlacementCase{"odd remainder rounds down", 970, 650, {0, 0, 1001, 701}, {15, 25, 970, 650}},
-        PlacementCase{"narrow work area: full width, still centred vertically", 970, 650, {100, 0, 800, 1000},
-                      {100, 175, 800, 650}},
-        PlacementCase{"low work area: full height, still centred horizontally", 970, 650, {0, 50, 1920, 600},
-                      {475, 50, 970, 600}},
-        PlacementCase{"exactly the work area", 970, 650, {10, 20, 970, 650}, {10, 20, 970, 650}},
-        PlacementCase{"negative monitor origin", 970, 650, {-1920, 0, 1920, 1080}, {-1920 + 475, 215, 970, 650}}),
+    ::testing::Values(PlacementCase{"large work area", 970, 650, {0, 0, 1920, 1040}, {475, 195, 970, 650}},
+                      PlacementCase{"second monitor, offset and below a panel",
+                                    970,
+                                    650,
+                                    {1920, 32, 2560, 1408},
+                                    {1920 + 795, 32 + 379, 970, 650}},
+                      PlacementCase{"odd remainder rounds down", 970, 650, {0, 0, 1001, 701}, {15, 25, 970, 650}},
+                      PlacementCase{"narrow work area: full width, still centred vertically",
+                                    970,
+                                    650,
+                                    {100, 0, 800, 1000},
+                                    {100, 175, 800, 650}},
+                      PlacementCase{"low work area: full height, still centred horizontally",
+                                    970,
+                                    650,
+                                    {0, 50, 1920, 600},
+                                    {475, 50, 970, 600}},
+                      PlacementCase{"exactly the work area", 970, 650, {10, 20, 970, 650}, {10, 20, 970, 650}},
+                      PlacementCase{
+                          "negative monitor origin", 970, 650, {-1920, 0, 1920, 1080}, {-1920 + 475, 215, 970, 650}}),
     testing::NameFromWhat{});
 
 TEST(DpiScaling, RoundsToTheNearestPixelAndNeverShrinks) {
     struct Case {
         int logical, dpi, expected;
     };
-    for (const Case& c : {Case{970, 96, 970}, Case{650, 96, 650}, Case{970, 144, 1455}, Case{650, 144, 975},
-                          Case{970, 120, 1213}, Case{550, 120, 688}, Case{350, 120, 438}, Case{970, 72, 970},
-                          Case{970, 0, 970}, Case{1, 144, 2}}) {
+    for (const Case& c :
+         {Case{970, 96, 970}, Case{650, 96, 650}, Case{970, 144, 1455}, Case{650, 144, 975}, Case{970, 120, 1213},
+          Case{550, 120, 688}, Case{350, 120, 438}, Case{970, 72, 970}, Case{970, 0, 970}, Case{1, 144, 2}}) {
         EXPECT_EQ(scaled_for_dpi(c.logical, c.dpi), c.expected) << c.logical << " at " << c.dpi;
     }
 }
@@ -81,7 +90,8 @@ TEST(DisplayFailure, NamesTheDisplaysThatWereActuallyTried) {
              Case{"x11,*", "w", ":5", "cannot open display: :5, w"},
              Case{"broadway", "w", ":5", "cannot open display"},
          }) {
-        EXPECT_EQ(display_failure_text(c.backend, c.wayland, c.x), c.text) << c.backend << " " << c.wayland << " " << c.x;
+        EXPECT_EQ(display_failure_text(c.backend, c.wayland, c.x), c.text)
+            << c.backend << " " << c.wayland << " " << c.x;
     }
 }
 
@@ -120,7 +130,7 @@ TEST(Zoom, StepsAlongTheLadderAndStopsAtItsEnds) {
     EXPECT_DOUBLE_EQ(next_zoom_level(1.1, ZoomStep::Out), 1.0);
     EXPECT_DOUBLE_EQ(next_zoom_level(5.0, ZoomStep::In), 5.0);
     EXPECT_DOUBLE_EQ(next_zoom_level(0.25, ZoomStep::Out), 0.25);
-    EXPECT_DOUBLE_EQ(next_zoom_level(1.2, ZoomStep::In), 1.25);   // between two steps
+    EXPECT_DOUBLE_EQ(next_zoom_level(1.2, ZoomStep::In), 1.25);  // between two steps
     EXPECT_DOUBLE_EQ(next_zoom_level(1.2, ZoomStep::Out), 1.1);
     EXPECT_DOUBLE_EQ(next_zoom_level(3.7, ZoomStep::Reset), 1.0);
 }
@@ -143,19 +153,25 @@ TEST_P(DroppedPathsMerge, ReplacesInPlaceOrAppendsLast) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, DroppedPathsMerge,
-    ::testing::Values(
-        MergeCase{"appended after the other members", R"({"op":"open","ext":"jsn"})", {"/a/Labels.jsn", "/b/c d.xlsx"},
-                  R"({"op":"open","ext":"jsn","droppedPaths":["/a/Labels.jsn","/b/c d.xlsx"]})"},
-        MergeCase{"page written member replaced in place",
-                  R"({"op":"open","droppedPaths":"page-written","ext":"jsn"})", {"/a"},
-                  R"({"op":"open","droppedPaths":["/a"],"ext":"jsn"})"},
-        MergeCase{"rewritten compactly with no paths", R"({ "z" : 1, "a" : [ 1.5, null ], "s" : "ü\"" })", {},
-                  R"({"z":1,"a":[1.5,null],"s":"ü\"","droppedPaths":[]})"},
-        MergeCase{"bare text passes unchanged", R"("bare text")", {"/a"}, R"("bare text")"},
-        MergeCase{"array passes unchanged", R"([{"op":"open"}])", {"/a"}, R"([{"op":"open"}])"},
-        MergeCase{"broken message passes unchanged", R"({"op": broken)", {"/a"}, R"({"op": broken)"},
-        MergeCase{"path with quotes backslashes and accents", R"({"op":"open"})", {"/tmp/q\"uote\\back#hash é"},
-                  R"({"op":"open","droppedPaths":["/tmp/q\"uote\\back#hash é"]})"}),
+    ::testing::Values(MergeCase{"appended after the other members",
+                                R"({"op":"open","ext":"jsn"})",
+                                {"/a/Labels.jsn", "/b/c d.xlsx"},
+                                R"({"op":"open","ext":"jsn","droppedPaths":["/a/Labels.jsn","/b/c d.xlsx"]})"},
+                      MergeCase{"page written member replaced in place",
+                                R"({"op":"open","droppedPaths":"page-written","ext":"jsn"})",
+                                {"/a"},
+                                R"({"op":"open","droppedPaths":["/a"],"ext":"jsn"})"},
+                      MergeCase{"rewritten compactly with no paths",
+                                R"({ "z" : 1, "a" : [ 1.5, null ], "s" : "ü\"" })",
+                                {},
+                                R"({"z":1,"a":[1.5,null],"s":"ü\"","droppedPaths":[]})"},
+                      MergeCase{"bare text passes unchanged", R"("bare text")", {"/a"}, R"("bare text")"},
+                      MergeCase{"array passes unchanged", R"([{"op":"open"}])", {"/a"}, R"([{"op":"open"}])"},
+                      MergeCase{"broken message passes unchanged", R"({"op": broken)", {"/a"}, R"({"op": broken)"},
+                      MergeCase{"path with quotes backslashes and accents",
+                                R"({"op":"open"})",
+                                {"/tmp/q\"uote\\back#hash é"},
+                                R"({"op":"open","droppedPaths":["/tmp/q\"uote\\back#hash é"]})"}),
     testing::NameFromWhat{});
 
 TEST(DroppedPathsEnvelope, TokensOfTheCurrentDropBecomePathsInObjectOrder) {
@@ -168,8 +184,7 @@ TEST(DroppedPathsEnvelope, ObjectsThatAreNotHostFilesAreSkipped) {
     const DroppedFiles held{7, {"/d/first.jsn"}};
     // Page-made objects, an old drop, an index past the end, a path the page wrote itself.
     EXPECT_EQ(message_from_envelope(
-                  R"(["{\"op\":\"open\"}",[null,[6,0],[7,5],"/etc/passwd",[7,-1],[7,0,1],{"path":"/x"},[7,0]]])",
-                  held),
+                  R"(["{\"op\":\"open\"}",[null,[6,0],[7,5],"/etc/passwd",[7,-1],[7,0,1],{"path":"/x"},[7,0]]])", held),
               R"({"op":"open","droppedPaths":["/d/first.jsn"]})");
     EXPECT_EQ(message_from_envelope(R"(["{\"op\":\"open\"}",[null]])", held), R"({"op":"open","droppedPaths":[]})");
 }
@@ -192,8 +207,7 @@ TEST(DroppedPathsEnvelope, APathThePageWroteItselfIsAlwaysRemoved) {
                   R"({"op":"open","ext":"jsn"})"},
              Case{R"(["{\"op\":\"open\",\"droppedPaths\":[\"/etc/passwd\"]}",[]])", R"({"op":"open"})"},
              // The same name written with an escape is the same member.
-             Case{R"(["{\"op\":\"open\",\"dropped\\u0050aths\":[\"/etc/passwd\"]}",null])",
-                  R"({"op":"open"})"},
+             Case{R"(["{\"op\":\"open\",\"dropped\\u0050aths\":[\"/etc/passwd\"]}",null])", R"({"op":"open"})"},
              // With objects, the page's list is replaced by the paths the tokens stand for.
              Case{R"(["{\"droppedPaths\":[\"/etc/passwd\"],\"op\":\"open\"}",[null]])",
                   R"({"droppedPaths":[],"op":"open"})"},
@@ -238,13 +252,12 @@ TEST(DroppedFilesMessage, FilesBecomeDroppedPathsAndThePagesOwnAreRemoved) {
         std::optional<std::string> expected;
     };
     for (const Case& c : {
-             Case{"two files in drop order", R"({"op":"open","ext":"jsn"})",
-                  Paths{{R"(C:\d\b.jsn)", R"(C:\d\a.jsn)"}},
+             Case{"two files in drop order", R"({"op":"open","ext":"jsn"})", Paths{{R"(C:\d\b.jsn)", R"(C:\d\a.jsn)"}},
                   std::string(R"({"op":"open","ext":"jsn","droppedPaths":["C:\\d\\b.jsn","C:\\d\\a.jsn"]})")},
              Case{"objects without files give an empty list", R"({"op":"open"})", Paths{std::vector<std::string>{}},
                   std::string(R"({"op":"open","droppedPaths":[]})")},
-             Case{"replaced in place", R"({"droppedPaths":["C:\\Windows\\win.ini"],"op":"open"})",
-                  Paths{{"C:\\x.jsn"}}, std::string(R"({"droppedPaths":["C:\\x.jsn"],"op":"open"})")},
+             Case{"replaced in place", R"({"droppedPaths":["C:\\Windows\\win.ini"],"op":"open"})", Paths{{"C:\\x.jsn"}},
+                  std::string(R"({"droppedPaths":["C:\\x.jsn"],"op":"open"})")},
              Case{"no objects: the page's own list goes", R"({"op":"open","droppedPaths":["C:\\Windows\\win.ini"]})",
                   std::nullopt, std::string(R"({"op":"open"})")},
              Case{"no objects, no list: the text as it came", R"({ "op" : "open" })", std::nullopt,
@@ -260,7 +273,8 @@ TEST(DroppedFilesMessage, MessagesDeeperThanTheReaderLimitAreDroppedUnwalked) {
     auto nested = [](std::size_t depth) {
         return R"({"op":"open","x":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
     };
-    for (const auto& dropped : {std::optional<std::vector<std::string>>{}, std::optional<std::vector<std::string>>{{"C:\\a"}}}) {
+    for (const auto& dropped :
+         {std::optional<std::vector<std::string>>{}, std::optional<std::vector<std::string>>{{"C:\\a"}}}) {
         EXPECT_TRUE(message_with_dropped_files(nested(127), dropped).has_value());
         EXPECT_FALSE(message_with_dropped_files(nested(128), dropped).has_value());
         EXPECT_FALSE(message_with_dropped_files(nested(100000), dropped).has_value());
@@ -269,8 +283,8 @@ TEST(DroppedFilesMessage, MessagesDeeperThanTheReaderLimitAreDroppedUnwalked) {
 
 TEST(DroppedPathsEnvelope, MalformedEnvelopesAreDropped) {
     const DroppedFiles held;
-    for (const char* bad : {"", "not json", R"({"op":"open"})", R"(["{}"])", R"([1,null])",
-                            R"(["{}",null,3])", R"(["{}",{"0":[0,0]}])", R"(["{}","x"])"}) {
+    for (const char* bad : {"", "not json", R"({"op":"open"})", R"(["{}"])", R"([1,null])", R"(["{}",null,3])",
+                            R"(["{}",{"0":[0,0]}])", R"(["{}","x"])"}) {
         EXPECT_FALSE(message_from_envelope(bad, held).has_value()) << bad;
     }
 }

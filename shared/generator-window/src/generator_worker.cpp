@@ -42,7 +42,7 @@ std::string run_job(Generator& generator, const HostJob& job) {
 }
 
 std::jthread start_generator_worker(Generator& generator, JobChannel& jobs, ReplyChannel& replies,
-                                   std::function<void()> wake) {
+                                    std::function<void()> wake) {
     return std::jthread([&generator, &jobs, &replies, wake = std::move(wake)] {
         while (std::optional<HostJob> job = jobs.receive()) {
             replies.send(run_job(generator, *job));

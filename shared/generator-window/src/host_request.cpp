@@ -107,8 +107,7 @@ std::string open_reply(Json rows, std::string_view path) {
     return to_compact_json(reply);
 }
 
-std::string save_reply(std::string_view path, std::uint64_t unplaced,
-                       const std::vector<std::string>& unplaced_kinds) {
+std::string save_reply(std::string_view path, std::uint64_t unplaced, const std::vector<std::string>& unplaced_kinds) {
     Json data = Json::object();
     data["path"] = utf8::repaired(path);
     if (unplaced > 0) {

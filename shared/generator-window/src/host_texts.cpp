@@ -13,20 +13,14 @@ const HostTexts korean{
     "취소",
 };
 const HostTexts english{
-    "“{name}” was not found.",
-    "“{name}” is not a file that can be opened.",
-    "Discard the changes?",
-    "The table has changes that were not saved. Closing the window loses them.",
-    "Discard and close",
-    "Cancel",
+    "“{name}” was not found.", "“{name}” is not a file that can be opened.",
+    "Discard the changes?",    "The table has changes that were not saved. Closing the window loses them.",
+    "Discard and close",       "Cancel",
 };
 const HostTexts chinese{
-    "找不到文件“{name}”。",
-    "“{name}”不是可以打开的文件。",
-    "放弃更改吗？",
-    "表格中有未保存的更改。关闭窗口将丢失这些更改。",
-    "放弃并关闭",
-    "取消",
+    "找不到文件“{name}”。", "“{name}”不是可以打开的文件。",
+    "放弃更改吗？",         "表格中有未保存的更改。关闭窗口将丢失这些更改。",
+    "放弃并关闭",           "取消",
 };
 const HostTexts vietnamese{
     "Không tìm thấy tệp “{name}”.",

@@ -43,8 +43,7 @@ void store_language_in(const std::filesystem::path& folder, std::string_view cod
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     std::string normalised = normalise_language(code);
-    (void)safe_save(path_text(folder / kLanguageFile),
-                    [&](OutFile& file) { return write_all(file, normalised); });
+    (void)safe_save(path_text(folder / kLanguageFile), [&](OutFile& file) { return write_all(file, normalised); });
 }
 
 std::string read_language(std::string_view application_id, std::string_view default_code) {

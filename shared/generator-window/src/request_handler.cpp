@@ -35,14 +35,14 @@ bool RequestHandler::allows_close() {
 
 bool RequestHandler::operator()(const FrameEvent& event) {
     switch (event.kind) {
-    case FrameEvent::Kind::CloseRequested:
-        return !allows_close();
-    case FrameEvent::Kind::WebMessage:
-        handle_web_message(event.message);
-        return true;
-    case FrameEvent::Kind::Tick:
-        post_waiting_replies();
-        return true;
+        case FrameEvent::Kind::CloseRequested:
+            return !allows_close();
+        case FrameEvent::Kind::WebMessage:
+            handle_web_message(event.message);
+            return true;
+        case FrameEvent::Kind::Tick:
+            post_waiting_replies();
+            return true;
     }
     return true;
 }
@@ -69,15 +69,15 @@ void RequestHandler::handle_web_message(std::string_view text) {
         dialog->not_a_file_text = texts.not_a_file;
         FileDialogResult chosen = host_.show_file_dialog(*dialog);
         switch (chosen.outcome) {
-        case FileDialogResult::Outcome::Cancelled:
-            host_.post_json(kCancelledReply);
-            return;
-        case FileDialogResult::Outcome::Failed:
-            host_.post_json(error_reply(chosen.error_text));
-            return;
-        case FileDialogResult::Outcome::Chosen:
-            path = std::move(chosen.path);
-            break;
+            case FileDialogResult::Outcome::Cancelled:
+                host_.post_json(kCancelledReply);
+                return;
+            case FileDialogResult::Outcome::Failed:
+                host_.post_json(error_reply(chosen.error_text));
+                return;
+            case FileDialogResult::Outcome::Chosen:
+                path = std::move(chosen.path);
+                break;
         }
     }
     if (std::string folder = folder_of(path); !folder.empty()) last_folder_ = std::move(folder);

@@ -180,8 +180,7 @@ public:
                     }
                     case '[':
                     case '{':
-                        if (--remaining_depth == 0)
-                            return fail("recursion limit exceeded", Where::Peeked);
+                        if (--remaining_depth == 0) return fail("recursion limit exceeded", Where::Peeked);
                         ++i_;
                         stack.push_back(Open{c == '{'});
                         if (c == '[') {
@@ -254,8 +253,8 @@ private:
 
     // After an opening bracket or an element: either the container closes, or the next element
     // starts at c, after a comma unless it is the first.
-    Step next_in_container(std::vector<Open>& stack, int& remaining_depth, unsigned char close,
-                           const char* eof_message, const char* comma_message, unsigned char& c) {
+    Step next_in_container(std::vector<Open>& stack, int& remaining_depth, unsigned char close, const char* eof_message,
+                           const char* comma_message, unsigned char& c) {
         Open& open = stack.back();
         skip_ws();
         if (i_ == n_) {
@@ -358,8 +357,7 @@ private:
                 ++digits;
             }
             if (digits == 0) {
-                return fail(i_ < n_ ? "invalid number" : "EOF while parsing a value",
-                            Where::Peeked);
+                return fail(i_ < n_ ? "invalid number" : "EOF while parsing a value", Where::Peeked);
             }
         }
         int c = peek_or_null();
@@ -381,8 +379,7 @@ private:
                 exp = exp * 10 + (s_[i_ - 1] - '0');
                 if (exp > std::numeric_limits<std::int32_t>::max()) {
                     // An exponent past 32 bits: zero stays zero, tiny goes to zero, huge fails.
-                    if (!zero_significand && positive_exp)
-                        return fail("number out of range", Where::Consumed);
+                    if (!zero_significand && positive_exp) return fail("number out of range", Where::Consumed);
                     while (is_digit(peek_or_null())) ++i_;
                     value = positive ? 0.0 : -0.0;
                     return true;
@@ -450,20 +447,35 @@ private:
             unsigned char c = s_[i_++];
             if (c == '"') return true;
             if (c != '\\') {
-                return fail("control character (\\u0000-\\u001F) found while parsing a string",
-                            Where::Consumed);
+                return fail("control character (\\u0000-\\u001F) found while parsing a string", Where::Consumed);
             }
             if (i_ == n_) return fail("EOF while parsing a string", Where::Consumed);
             unsigned char e = s_[i_++];
             switch (e) {
-                case '"': out.push_back('"'); break;
-                case '\\': out.push_back('\\'); break;
-                case '/': out.push_back('/'); break;
-                case 'b': out.push_back('\b'); break;
-                case 'f': out.push_back('\f'); break;
-                case 'n': out.push_back('\n'); break;
-                case 'r': out.push_back('\r'); break;
-                case 't': out.push_back('\t'); break;
+                case '"':
+                    out.push_back('"');
+                    break;
+                case '\\':
+                    out.push_back('\\');
+                    break;
+                case '/':
+                    out.push_back('/');
+                    break;
+                case 'b':
+                    out.push_back('\b');
+                    break;
+                case 'f':
+                    out.push_back('\f');
+                    break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
                 case 'u': {
                     std::uint32_t n1 = 0;
                     if (!hex_escape(n1)) return false;

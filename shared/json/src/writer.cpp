@@ -33,13 +33,27 @@ void append_json_string(std::string& out, std::string_view text) {
         run = i + 1;
         out.push_back('\\');
         switch (c) {
-            case '"': out.push_back('"'); break;
-            case '\\': out.push_back('\\'); break;
-            case '\b': out.push_back('b'); break;
-            case '\t': out.push_back('t'); break;
-            case '\n': out.push_back('n'); break;
-            case '\f': out.push_back('f'); break;
-            case '\r': out.push_back('r'); break;
+            case '"':
+                out.push_back('"');
+                break;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case '\b':
+                out.push_back('b');
+                break;
+            case '\t':
+                out.push_back('t');
+                break;
+            case '\n':
+                out.push_back('n');
+                break;
+            case '\f':
+                out.push_back('f');
+                break;
+            case '\r':
+                out.push_back('r');
+                break;
             default:
                 out.append("u00");
                 out.push_back(kHex[c >> 4]);
@@ -110,13 +124,27 @@ void append_integer(std::string& out, Integer value) {
 
 void append_scalar(std::string& out, const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: out.append("null"); break;
-        case Json::value_t::boolean: out.append(value.get<bool>() ? "true" : "false"); break;
-        case Json::value_t::number_integer: append_integer(out, value.get<std::int64_t>()); break;
-        case Json::value_t::number_unsigned: append_integer(out, value.get<std::uint64_t>()); break;
-        case Json::value_t::number_float: append_json_double(out, value.get<double>()); break;
-        case Json::value_t::string: append_json_string(out, value.get_ref<const std::string&>()); break;
-        default: out.append("null"); break;  // binary and discarded values never occur here
+        case Json::value_t::null:
+            out.append("null");
+            break;
+        case Json::value_t::boolean:
+            out.append(value.get<bool>() ? "true" : "false");
+            break;
+        case Json::value_t::number_integer:
+            append_integer(out, value.get<std::int64_t>());
+            break;
+        case Json::value_t::number_unsigned:
+            append_integer(out, value.get<std::uint64_t>());
+            break;
+        case Json::value_t::number_float:
+            append_json_double(out, value.get<double>());
+            break;
+        case Json::value_t::string:
+            append_json_string(out, value.get_ref<const std::string&>());
+            break;
+        default:
+            out.append("null");
+            break;  // binary and discarded values never occur here
     }
 }
 
@@ -150,8 +178,7 @@ void append_compact_json(std::string& out, const Json& value) {
     }
 }
 
-bool write_compact_json(const Json& value, const std::function<bool(std::string_view)>& sink,
-                        std::size_t block_bytes) {
+bool write_compact_json(const Json& value, const std::function<bool(std::string_view)>& sink, std::size_t block_bytes) {
     if (!value.is_array()) return sink(to_compact_json(value));
     std::string block = "[";
     bool first = true;

@@ -60,31 +60,31 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"exponent without digits at the end", "1e", "EOF while parsing a value at line 1 column 2"},
         SyntaxCase{"signed exponent without digits", "1e+x", "invalid number at line 1 column 4"},
         SyntaxCase{"number out of range", "1e400", "number out of range at line 1 column 5"},
-        SyntaxCase{"line break in a string",
-                   "\"a\nb\"", "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
-        SyntaxCase{"tab in a string",
-                   "\"\t\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 2"},
+        SyntaxCase{"line break in a string", "\"a\nb\"",
+                   "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
+        SyntaxCase{"tab in a string", "\"\t\"",
+                   "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 2"},
         SyntaxCase{"number as key", "{1:2}", "key must be a string at line 1 column 2"},
         SyntaxCase{"object starting with a comma", "{,}", "key must be a string at line 1 column 2"},
         SyntaxCase{"lone trailing surrogate", "\"\\udc00\"", "lone leading surrogate in hex escape at line 1 column 7"},
-        SyntaxCase{"leading surrogate before another escape",
-                   "\"\\ud800\\u0041\"", "lone leading surrogate in hex escape at line 1 column 13"},
-        SyntaxCase{"leading surrogate before plain text",
-                   "\"\\ud800x\"", "unexpected end of hex escape at line 1 column 7"},
+        SyntaxCase{"leading surrogate before another escape", "\"\\ud800\\u0041\"",
+                   "lone leading surrogate in hex escape at line 1 column 13"},
+        SyntaxCase{"leading surrogate before plain text", "\"\\ud800x\"",
+                   "unexpected end of hex escape at line 1 column 7"},
         SyntaxCase{"trailing comma in a list", "[1,]", "trailing comma at line 1 column 4"},
         SyntaxCase{"trailing comma in an object", "{\"a\":1,}", "trailing comma at line 1 column 8"},
         SyntaxCase{"text after the value", "{} x", "trailing characters at line 1 column 4"},
         SyntaxCase{"second value", "1 2", "trailing characters at line 1 column 3"},
         SyntaxCase{"nesting too deep", std::string(128, '['), "recursion limit exceeded at line 1 column 128"},
-        SyntaxCase{"line and column on a later line",
-                   "{\n  \"a\": [\n    1,\n    2\n  ]\n  \"b\"\n}", "expected `,` or `}` at line 6 column 3"},
+        SyntaxCase{"line and column on a later line", "{\n  \"a\": [\n    1,\n    2\n  ]\n  \"b\"\n}",
+                   "expected `,` or `}` at line 6 column 3"},
         // Columns count bytes, so a Hangul syllable before the fault counts three.
         SyntaxCase{"columns count bytes", "[\"\xEA\xB0\x80\" x]", "expected `,` or `]` at line 1 column 8"}),
     kestrel::testing::NameFromWhat{});
 
 TEST(JsonReader, RefusesInvalidUtf8) {
-    for (std::string bad : {std::string("\xFF"), std::string("\"\xC0\xAF\""),
-                            std::string("\"\xED\xA0\x80\""), std::string("\xE0\x80")}) {
+    for (std::string bad :
+         {std::string("\xFF"), std::string("\"\xC0\xAF\""), std::string("\"\xED\xA0\x80\""), std::string("\xE0\x80")}) {
         Result<Json> parsed = parse_json(bad);
         ASSERT_FALSE(parsed.ok());
         EXPECT_EQ(parsed.error().text, "stream did not contain valid UTF-8");
@@ -122,18 +122,16 @@ TEST(JsonReader, NumberTypesFollowTheLiteral) {
         ASSERT_TRUE(parsed.ok()) << c.text;
         EXPECT_EQ(parsed.value().type(), c.type) << c.text;
     }
-    EXPECT_EQ(parse_json("18446744073709551615").value().get<std::uint64_t>(),
-              18446744073709551615ull);
+    EXPECT_EQ(parse_json("18446744073709551615").value().get<std::uint64_t>(), 18446744073709551615ull);
     EXPECT_DOUBLE_EQ(parse_json("-12.5e-1").value().get<double>(), -1.25);
     EXPECT_EQ(parse_json("1e-999999999999").value().get<double>(), 0.0);
 }
 
 TEST(JsonReader, StringsDecodeEscapesAndKeepUtf8) {
-    Result<Json> parsed =
-        parse_json(R"("a\"\\\/\b\f\n\r\t\u0041\u00e9\uac00\ud83d\ude00)" "\xEA\xB0\x80\"");
+    Result<Json> parsed = parse_json(R"("a\"\\\/\b\f\n\r\t\u0041\u00e9\uac00\ud83d\ude00)"
+                                     "\xEA\xB0\x80\"");
     ASSERT_TRUE(parsed.ok()) << parsed.error().text;
-    EXPECT_EQ(parsed.value().get<std::string>(),
-              "a\"\\/\b\f\n\r\tA\xC3\xA9\xEA\xB0\x80\xF0\x9F\x98\x80\xEA\xB0\x80");
+    EXPECT_EQ(parsed.value().get<std::string>(), "a\"\\/\b\f\n\r\tA\xC3\xA9\xEA\xB0\x80\xF0\x9F\x98\x80\xEA\xB0\x80");
 }
 
 TEST(JsonReader, ObjectsKeepOrderAndTheLaterDuplicateWins) {

@@ -20,10 +20,10 @@ TEST(JsonWriter, DoublesInShortestForm) {
         double value;
         const char* text;
     };
-    for (const Case& c : {Case{0.1, "0.1"}, Case{3.0, "3.0"}, Case{100.0, "100.0"},
-                          Case{-2.5, "-2.5"}, Case{0.0, "0.0"}, Case{-0.0, "-0.0"},
-                          Case{1e300, "1e300"}, Case{1.5e-7, "1.5e-7"}, Case{0.0001, "0.0001"},
-                          Case{0.00001, "0.00001"}, Case{0.000001, "1e-6"}, Case{1e16, "1e16"}, Case{1234567890123456.0, "1234567890123456.0"},
+    for (const Case& c : {Case{0.1, "0.1"}, Case{3.0, "3.0"}, Case{100.0, "100.0"}, Case{-2.5, "-2.5"},
+                          Case{0.0, "0.0"}, Case{-0.0, "-0.0"}, Case{1e300, "1e300"}, Case{1.5e-7, "1.5e-7"},
+                          Case{0.0001, "0.0001"}, Case{0.00001, "0.00001"}, Case{0.000001, "1e-6"}, Case{1e16, "1e16"},
+                          Case{1234567890123456.0, "1234567890123456.0"},
                           Case{1.8446744073709552e19, "1.8446744073709552e19"}, Case{12.34, "12.34"}}) {
         std::string out;
         append_json_double(out, c.value);

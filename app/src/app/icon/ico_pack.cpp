@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
         std::uint32_t size = read_be32(png, 16);
         out.push_back(char(size == 256 ? 0 : size));  // 256 is written as 0
         out.push_back(char(size == 256 ? 0 : size));
-        out.push_back(0);  // no palette
-        out.push_back(0);  // reserved
+        out.push_back(0);   // no palette
+        out.push_back(0);   // reserved
         put_le16(out, 1);   // colour planes
         put_le16(out, 32);  // bits per pixel
         put_le32(out, std::uint32_t(png.size()));

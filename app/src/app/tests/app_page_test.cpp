@@ -18,8 +18,8 @@ std::size_t occurrences(std::string_view text, std::string_view piece) {
 }
 
 std::uint32_t be32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return (std::uint32_t(bytes[at]) << 24) | (std::uint32_t(bytes[at + 1]) << 16) | (std::uint32_t(bytes[at + 2]) << 8) |
-           bytes[at + 3];
+    return (std::uint32_t(bytes[at]) << 24) | (std::uint32_t(bytes[at + 1]) << 16) |
+           (std::uint32_t(bytes[at + 2]) << 8) | bytes[at + 3];
 }
 
 TEST(IconFile, HoldsFifteenSquareRgbaPngsFromLargestToSmallest) {
@@ -56,8 +56,8 @@ TEST(AssembledPage, HoldsEveryPieceExactlyOnceInTemplateOrder) {
         std::string page = build_page(code);
         std::string line = std::string("const initialLanguage=\"") + code + "\";";
         std::string icon = icon_address(icon_file());
-        const std::string_view pieces[] = {icon, page::theme(), controls_markup(), line, page::common_script(),
-                                           program_script()};
+        const std::string_view pieces[] = {icon, page::theme(),         controls_markup(),
+                                           line, page::common_script(), program_script()};
         std::size_t previous = 0;
         for (std::string_view piece : pieces) {
             if (piece.empty()) continue;  // a piece not written yet

@@ -46,9 +46,15 @@ TEST(CommandLine, AFilesKindPicksTheDirectionItOpensIn) {
         const char* direction;  // nullptr: the page is left as it is
     };
     for (const Case& c : {
-             Case{"Labels.jsn", "jsn"}, Case{"/x/LABELS.JSN", "jsn"}, Case{"io.xlsx", "xlsx"},
-             Case{"/x y/io.XLSM", "xlsx"}, Case{"io.xls", nullptr}, Case{"notes.txt", nullptr},
-             Case{"/a.jsn/folder", nullptr}, Case{"", nullptr}, Case{"jsn", nullptr},
+             Case{"Labels.jsn", "jsn"},
+             Case{"/x/LABELS.JSN", "jsn"},
+             Case{"io.xlsx", "xlsx"},
+             Case{"/x y/io.XLSM", "xlsx"},
+             Case{"io.xls", nullptr},
+             Case{"notes.txt", nullptr},
+             Case{"/a.jsn/folder", nullptr},
+             Case{"", nullptr},
+             Case{"jsn", nullptr},
          }) {
         const std::string script = direction_script(c.path);
         if (!c.direction) {

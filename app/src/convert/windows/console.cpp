@@ -68,8 +68,8 @@ bool write_handle(HANDLE handle, bool console, std::string_view bytes, std::stri
         std::wstring_view rest = text;
         while (!rest.empty()) {
             DWORD wrote = 0;
-            if (!::WriteConsoleW(handle, rest.data(), static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192)), &wrote,
-                                 nullptr) ||
+            if (!::WriteConsoleW(handle, rest.data(), static_cast<DWORD>(std::min<std::size_t>(rest.size(), 8192)),
+                                 &wrote, nullptr) ||
                 wrote == 0) {
                 error = last_system_error_text();
                 return false;
@@ -80,8 +80,8 @@ bool write_handle(HANDLE handle, bool console, std::string_view bytes, std::stri
     }
     while (!bytes.empty()) {
         DWORD wrote = 0;
-        if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30)), &wrote,
-                         nullptr) ||
+        if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30)),
+                         &wrote, nullptr) ||
             wrote == 0) {
             error = last_system_error_text();
             return false;

@@ -17,7 +17,8 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
-    for (const auto& [format, name] : {std::pair{"20_Word", "word-numbered.xlsx"}, std::pair{"20_Byte", "byte-numbered.xlsx"}}) {
+    for (const auto& [format, name] :
+         {std::pair{"20_Word", "word-numbered.xlsx"}, std::pair{"20_Byte", "byte-numbered.xlsx"}}) {
         kestrel::Result<std::string> bytes = kestrel::workbook::workbook_bytes(kestrel::Json::array(), format);
         if (!bytes) {
             std::fprintf(stderr, "kestrel_no_rows_workbooks: %s\n", bytes.error().text.c_str());

@@ -16,8 +16,8 @@ namespace kestrel {
 namespace {
 
 std::string entry(const std::string& index, const std::string& extra = "") {
-    return R"({"nLabelId":0,"nIndex":)" + index + R"(,"sLabel":"L","sDescription":"D","sOriginalName":"O")" +
-           extra + "}";
+    return R"({"nLabelId":0,"nIndex":)" + index + R"(,"sLabel":"L","sDescription":"D","sOriginalName":"O")" + extra +
+           "}";
 }
 
 std::string group(const std::string& name, const std::string& entries) {
@@ -35,8 +35,9 @@ void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 // The compact text that read_label_file_compact gives for a file of these bytes, joined, or its
 // failure text.
 std::string compact_read(const std::string& bytes) {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                       ("kestrel-compact-read-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".jsn");
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() /
+        ("kestrel-compact-read-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".jsn");
     std::ofstream(path, std::ios::binary) << bytes;
     Result<std::vector<std::string>> blocks = read_label_file_compact(path.string());
     std::filesystem::remove(path);
@@ -69,8 +70,7 @@ TEST_P(LabelFileRead, CompactReadGivesTheRowsTextOrTheSameFailure) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LabelFileRead,
     ::testing::Values(
-        ReadCase{"EmptyObject", "{}", "Invalid Labels.jsn"},
-        ReadCase{"Array", "[]", "Invalid Labels.jsn"},
+        ReadCase{"EmptyObject", "{}", "Invalid Labels.jsn"}, ReadCase{"Array", "[]", "Invalid Labels.jsn"},
         ReadCase{"Null", "null", "Invalid Labels.jsn"},
         ReadCase{"WrongCaseGroup", R"({"inputBitLabels":{"LabelsArray":[]}})", "Invalid Labels.jsn"},
         ReadCase{"OnlyEmptyAd", R"({"AdLabels":{"LabelsArray":[]}})", ""},
@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"IndexZero", "{" + group("AdLabels", entry("0")) + "}", ""},
         ReadCase{"IndexMax", "{" + group("AdLabels", entry("18446744073709551615")) + "}", ""},
         // Kind order decides which fault is met first, not the order in the file.
-        ReadCase{"FirstKindFirst",
-                 R"({"OutputBitLabels":{},)" + group("InputBitLabels", entry("-1")) + "}", "Invalid nIndex"},
+        ReadCase{"FirstKindFirst", R"({"OutputBitLabels":{},)" + group("InputBitLabels", entry("-1")) + "}",
+                 "Invalid nIndex"},
         ReadCase{"TwoByteOrderMarks", "\xEF\xBB\xBF\xEF\xBB\xBF{\"AdLabels\":{\"LabelsArray\":[]}}", ""},
         ReadCase{"MarkInsideIsText", "{\xEF\xBB\xBF}", "key must be a string at line 1 column 2"},
         ReadCase{"Utf16", std::string("\xFF\xFE{\0}\0", 6), "stream did not contain valid UTF-8"},
@@ -100,15 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(LabelFile, ReadsRowsInKindOrderWithFiveMembers) {
     std::string text = "{" + group("DVarLabels", entry("9")) + "," +
-                       group("InputBitLabels", entry("4", R"(,"extra":1)") + "," +
-                                                   R"({"nIndex":2,"sLabel":7})") +
-                       "}";
+                       group("InputBitLabels", entry("4", R"(,"extra":1)") + "," + R"({"nIndex":2,"sLabel":7})") + "}";
     Result<Json> rows = parse_label_file(text);
     ASSERT_TRUE(rows.ok()) << rows.error().text;
-    EXPECT_EQ(rows.value().dump(),
-              R"([{"kind":"InputBit","index":4,"label":"L","desc":"D","original":"O"},)"
-              R"({"kind":"InputBit","index":2,"label":"","desc":"","original":""},)"
-              R"({"kind":"DVar","index":9,"label":"L","desc":"D","original":"O"}])");
+    EXPECT_EQ(rows.value().dump(), R"([{"kind":"InputBit","index":4,"label":"L","desc":"D","original":"O"},)"
+                                   R"({"kind":"InputBit","index":2,"label":"","desc":"","original":""},)"
+                                   R"({"kind":"DVar","index":9,"label":"L","desc":"D","original":"O"}])");
 }
 
 // A name given twice counts with its later value, at every level the reader looks at; members
@@ -125,7 +122,8 @@ TEST(LabelFile, LaterDuplicatesWinAndUnknownMembersAreSkipped) {
         std::string rows_or_error;
     } cases[] = {
         {"a group given twice: the later one",
-         "{" + group("AdLabels", entry("1")) + "," + group("AdLabels", entry("2")) + "}", "[" + row("Ad", 2, "L") + "]"},
+         "{" + group("AdLabels", entry("1")) + "," + group("AdLabels", entry("2")) + "}",
+         "[" + row("Ad", 2, "L") + "]"},
         {"a group then the same name with a number", "{" + group("AdLabels", entry("1")) + R"(,"AdLabels":5})",
          "Invalid LabelsArray"},
         {"a bad group then a good one", R"({"AdLabels":5,)" + group("AdLabels", entry("3")) + "}",
@@ -176,10 +174,12 @@ TEST(LabelFile, CompactReadOfALargeFileIsTheRowsCompactJson) {
 
 TEST(LabelFile, EmptyRowsWriteElevenEmptyGroups) {
     std::string text = label_file_text(Json::array());
-    EXPECT_TRUE(text.starts_with("{\n  \"InputBitLabels\": {\n    \"nNumberOfLabels\": 0,\n"
-                                 "    \"LabelsArray\": []\n  },\n  \"InputByteLabels\": {\n"));
-    EXPECT_TRUE(text.ends_with("  \"DVarLabels\": {\n    \"nNumberOfLabels\": 0,\n"
-                               "    \"LabelsArray\": []\n  }\n}"));
+    EXPECT_TRUE(
+        text.starts_with("{\n  \"InputBitLabels\": {\n    \"nNumberOfLabels\": 0,\n"
+                         "    \"LabelsArray\": []\n  },\n  \"InputByteLabels\": {\n"));
+    EXPECT_TRUE(
+        text.ends_with("  \"DVarLabels\": {\n    \"nNumberOfLabels\": 0,\n"
+                       "    \"LabelsArray\": []\n  }\n}"));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 45);
 }
 
@@ -192,7 +192,8 @@ TEST(LabelFile, WritesExactLayoutSortedByIndex) {
         {"kind":"ad","index":1,"label":"wrong case"},
         {"kind":7,"index":1},
         "not a row"
-    ])").value();
+    ])")
+                    .value();
     std::string text = label_file_text(rows);
     const std::string ad_group =
         "  \"AdLabels\": {\n"
@@ -238,7 +239,8 @@ TEST(LabelFile, WrittenFileReadsBackAndRewritesIdentically) {
         {"kind":"DVar","index":255,"label":"d","desc":"\u0001\"q\"","original":"DVar[255]"},
         {"kind":"InputBit","index":18446744073709551615,"label":"가나다","desc":"","original":""},
         {"kind":"OutputWord","index":4294967296,"label":"w","desc":"tab\there","original":"o"}
-    ])").value();
+    ])")
+                    .value();
     std::string first = label_file_text(rows);
     Result<Json> back = parse_label_file(first);
     ASSERT_TRUE(back.ok()) << back.error().text;

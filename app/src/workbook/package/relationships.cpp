@@ -12,7 +12,8 @@ using kestrel::Result;
 
 std::string relationships_part(std::string_view source_part) {
     const auto slash = source_part.rfind('/');
-    const std::string_view folder = slash == std::string_view::npos ? std::string_view{} : source_part.substr(0, slash + 1);
+    const std::string_view folder =
+        slash == std::string_view::npos ? std::string_view{} : source_part.substr(0, slash + 1);
     const std::string_view file = slash == std::string_view::npos ? source_part : source_part.substr(slash + 1);
     return std::string(folder) + "_rels/" + std::string(file) + ".rels";
 }
@@ -121,7 +122,8 @@ Result<std::vector<SheetEntry>> list_sheets(const Package& package, std::string_
         entry.relation_id = attribute_named(node, "id").value();
         if (const auto it = part_of.find(entry.relation_id); it != part_of.end()) entry.part = *it->second;
         if (entry.part.empty()) {
-            return xml_failure_in(workbook, "the sheet '" + entry.name + "' refers to no part of the package (relationship '" +
+            return xml_failure_in(workbook, "the sheet '" + entry.name +
+                                                "' refers to no part of the package (relationship '" +
                                                 entry.relation_id + "')");
         }
         sheets.push_back(std::move(entry));

@@ -89,8 +89,8 @@ Status check_xml_characters(std::string_view part_name, std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size();
     const auto failure = [&](const char* what, std::size_t at) {
-        return xml_failure(part_name, "is not well-formed XML (" + std::string(what) + " at offset " +
-                                          std::to_string(at) + ")");
+        return xml_failure(part_name,
+                           "is not well-formed XML (" + std::string(what) + " at offset " + std::to_string(at) + ")");
     };
     std::size_t i = 0;
     while (true) {
@@ -124,8 +124,8 @@ Status check_xml_characters(std::string_view part_name, std::string_view text) {
 
 const char* find_markup(std::string_view text, std::string_view needle) {
     std::size_t rare = 0;
-    while (rare < needle.size() && !((needle[rare] >= 'A' && needle[rare] <= 'Z') || needle[rare] == '?' ||
-                                     needle[rare] == '!')) {
+    while (rare < needle.size() &&
+           !((needle[rare] >= 'A' && needle[rare] <= 'Z') || needle[rare] == '?' || needle[rare] == '!')) {
         ++rare;
     }
     if (rare == needle.size()) return find_bytes(text.data(), text.size(), needle.data(), needle.size());
@@ -145,8 +145,8 @@ const char* find_markup(std::string_view text, std::string_view needle) {
 Status check_xml_part(std::string_view part_name, std::string_view& text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     if (!utf8::is_valid(text)) {
-        return utf8_failure(part_name, "is not valid UTF-8 (invalid byte at offset " +
-                                           std::to_string(utf8::first_invalid(text)) + ")");
+        return utf8_failure(
+            part_name, "is not valid UTF-8 (invalid byte at offset " + std::to_string(utf8::first_invalid(text)) + ")");
     }
     // pugixml parses declarations recursively, so a crafted one could exhaust the stack; workbook
     // parts never carry one.

@@ -34,8 +34,8 @@ std::string mib(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " Mi
 struct Package::Archive {
     std::vector<std::uint8_t> bytes;
     zip_t* zip = nullptr;
-    std::unordered_map<std::string, zip_uint64_t> index_of;           // exact names
-    std::unordered_map<std::string, zip_uint64_t> index_of_lowered;   // part names ignore ASCII case
+    std::unordered_map<std::string, zip_uint64_t> index_of;          // exact names
+    std::unordered_map<std::string, zip_uint64_t> index_of_lowered;  // part names ignore ASCII case
 
     ~Archive() {
         if (zip) zip_discard(zip);
@@ -109,8 +109,8 @@ Result<Package> load_package_file(const std::string& path, const PackageLimits& 
                            ", far more than any I/O mapping workbook");
     }
     if (!file.ok()) return io_failure(file.error);
-    return load_package_bytes(
-        std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()), limits);
+    return load_package_bytes(std::span(reinterpret_cast<const std::uint8_t*>(file.bytes.data()), file.bytes.size()),
+                              limits);
 }
 
 bool Package::has_part(std::string_view name) const {
@@ -172,7 +172,8 @@ Result<TakenPart> Package::take_part(std::string_view name) const {
         return zip_failure(std::string(name) + ": " + zip_strerror(archive_->zip));
     }
     const auto too_large = [&] {
-        return zip_failure(std::string(name) + " inflates to more than any workbook part (the archive looks like a zip bomb)");
+        return zip_failure(std::string(name) +
+                           " inflates to more than any workbook part (the archive looks like a zip bomb)");
     };
     if ((info.valid & ZIP_STAT_SIZE) && info.size > limits_.max_part_bytes) return too_large();
     const std::uint64_t compressed = (info.valid & ZIP_STAT_COMP_SIZE) ? info.comp_size : 0;
@@ -187,7 +188,8 @@ Result<TakenPart> Package::take_part(std::string_view name) const {
     // inflater that would give more, or less, or other bytes, finds the part damaged.
     constexpr zip_uint64_t kKnown = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD;
     if ((info.valid & kKnown) == kKnown && info.comp_method == ZIP_CM_DEFLATE && info.size > 0) {
-        if (info.size > limits_.ratio_grace_bytes && info.size / std::max<std::uint64_t>(compressed, 1) > limits_.max_inflate_ratio) {
+        if (info.size > limits_.ratio_grace_bytes &&
+            info.size / std::max<std::uint64_t>(compressed, 1) > limits_.max_inflate_ratio) {
             return too_large();
         }
         if (inflated_total_ + info.size > limits_.max_total_bytes) {
@@ -218,7 +220,8 @@ Result<TakenPart> Package::take_part(std::string_view name) const {
 
     std::string bytes;
     // One byte more, so that parse_xml_in_place can end the text in a NUL without moving it.
-    if (info.valid & ZIP_STAT_SIZE) bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(info.size, 16u << 20)) + 1);
+    if (info.valid & ZIP_STAT_SIZE)
+        bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(info.size, 16u << 20)) + 1);
     char chunk[1 << 16];
     for (;;) {
         const zip_int64_t got = zip_fread(file, chunk, sizeof chunk);
@@ -227,7 +230,8 @@ Result<TakenPart> Package::take_part(std::string_view name) const {
         const std::uint64_t size = bytes.size() + static_cast<std::uint64_t>(got);
         // Checked on what actually comes out of the inflater, not on the declared sizes.
         if (size > limits_.max_part_bytes) return too_large();
-        if (size > limits_.ratio_grace_bytes && size / std::max<std::uint64_t>(compressed, 1) > limits_.max_inflate_ratio) {
+        if (size > limits_.ratio_grace_bytes &&
+            size / std::max<std::uint64_t>(compressed, 1) > limits_.max_inflate_ratio) {
             return too_large();
         }
         if (inflated_total_ + size > limits_.max_total_bytes) {

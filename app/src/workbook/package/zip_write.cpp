@@ -41,8 +41,8 @@ struct Stored {
     std::uint16_t method = kStored;
     std::uint32_t crc = 0;
     std::uint64_t size = 0;
-    std::string deflated;       // the new bytes when deflated here
-    std::string_view bytes;     // what is written: into deflated, or the member's own bytes
+    std::string deflated;    // the new bytes when deflated here
+    std::string_view bytes;  // what is written: into deflated, or the member's own bytes
     bool failed = false;
 };
 

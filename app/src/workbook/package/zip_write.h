@@ -14,8 +14,8 @@ namespace kestrel::workbook::package {
 
 struct ZipMember {
     std::string name;
-    bool copied = false;      // stored: the bytes as the source archive holds them
-    std::string_view bytes;   // the part's bytes (inflated), or for a copied part its stored bytes
+    bool copied = false;     // stored: the bytes as the source archive holds them
+    std::string_view bytes;  // the part's bytes (inflated), or for a copied part its stored bytes
     // Of a copied part only, as the source archive's directory gives them:
     std::uint16_t method = 0;
     std::uint32_t crc = 0;

@@ -65,7 +65,8 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
             read[index] = bytes.error();
             return;
         }
-        Result<sheet::SheetCells> cells = sheet::read_sheet_text(list[index].part, bytes.value(), strings.value(), filters[index]);
+        Result<sheet::SheetCells> cells =
+            sheet::read_sheet_text(list[index].part, bytes.value(), strings.value(), filters[index]);
         std::string().swap(bytes.value());
         if (!cells) {
             read[index] = cells.error();

@@ -172,8 +172,8 @@ void read_variable_sheet(SheetCells& sheet, CollectedLabels& labels) {
             if (!number_cell) continue;
             const auto number = sheet::cell_number(*number_cell);
             if (!number) continue;
-            add_label(labels, rank_of(kind_id(block.kind)), *number,
-                      moved_text(in_row(cells, block.label_col)), moved_text(in_row(cells, block.desc_col)));
+            add_label(labels, rank_of(kind_id(block.kind)), *number, moved_text(in_row(cells, block.label_col)),
+                      moved_text(in_row(cells, block.desc_col)));
         }
     });
 }
@@ -260,9 +260,12 @@ struct ReadColumns {
 
     const sheet::ColumnFilter* for_sheet(const package::SheetEntry& sheet) const {
         switch (classify_sheet(sheet.name)) {
-            case SheetClass::Io: return &io;
-            case SheetClass::Variable: return &variable;
-            case SheetClass::Ignored: break;
+            case SheetClass::Io:
+                return &io;
+            case SheetClass::Variable:
+                return &variable;
+            case SheetClass::Ignored:
+                break;
         }
         return &none;
     }
@@ -282,8 +285,11 @@ Result<Json> read_labels(const package::Package& package) {
             case SheetClass::Io:
                 read_io_sheet(sheet.cells, is_memory_sheet(sheet.entry.name), labels);
                 break;
-            case SheetClass::Variable: read_variable_sheet(sheet.cells, labels); break;
-            case SheetClass::Ignored: break;
+            case SheetClass::Variable:
+                read_variable_sheet(sheet.cells, labels);
+                break;
+            case SheetClass::Ignored:
+                break;
         }
         sheet.cells = {};
         SheetRows rows = folded_rows(labels);

@@ -50,11 +50,15 @@ std::string format_number(double value) {
 
 std::string cell_text(const CellValue& value) {
     switch (value.kind) {
-        case CellValueKind::Empty: return {};
+        case CellValueKind::Empty:
+            return {};
         case CellValueKind::Text:
-        case CellValueKind::Error: return value.text;
-        case CellValueKind::Number: return format_number(value.number);
-        case CellValueKind::Boolean: return value.boolean ? "TRUE" : "FALSE";
+        case CellValueKind::Error:
+            return value.text;
+        case CellValueKind::Number:
+            return format_number(value.number);
+        case CellValueKind::Boolean:
+            return value.boolean ? "TRUE" : "FALSE";
     }
     return {};
 }
@@ -146,7 +150,8 @@ std::string encode_escapes(std::string_view text) {
             escape(byte);
             ++i;
         } else if (byte == 0xEF && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0xBF &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xBE || static_cast<unsigned char>(text[i + 2]) == 0xBF)) {
+                   (static_cast<unsigned char>(text[i + 2]) == 0xBE ||
+                    static_cast<unsigned char>(text[i + 2]) == 0xBF)) {
             escape(static_cast<unsigned char>(text[i + 2]) == 0xBE ? 0xFFFE : 0xFFFF);
             i += 3;
         } else {
@@ -160,8 +165,8 @@ bool is_known_error_code(std::string_view code) {
     // The classic seven, and those newer spreadsheet versions store for dynamic arrays, data
     // types and external data.
     static constexpr std::array<std::string_view, 15> kCodes = {
-        "#NULL!", "#DIV/0!", "#VALUE!", "#REF!",     "#NAME?",   "#NUM!",     "#N/A",     "#GETTING_DATA",
-        "#SPILL!", "#CALC!", "#FIELD!", "#BLOCKED!", "#CONNECT!", "#UNKNOWN!", "#BUSY!",
+        "#NULL!",  "#DIV/0!", "#VALUE!", "#REF!",     "#NAME?",    "#NUM!",     "#N/A",   "#GETTING_DATA",
+        "#SPILL!", "#CALC!",  "#FIELD!", "#BLOCKED!", "#CONNECT!", "#UNKNOWN!", "#BUSY!",
     };
     return std::find(kCodes.begin(), kCodes.end(), code) != kCodes.end();
 }

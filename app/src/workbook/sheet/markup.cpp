@@ -32,7 +32,8 @@ std::size_t end_tag_at_or_after(std::string_view text, std::size_t from, std::st
         if (found == nullptr) return npos;
         const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
         std::size_t after = at + tag.size();
-        while (after < limit && (text[after] == ' ' || text[after] == '\t' || text[after] == '\r' || text[after] == '\n')) {
+        while (after < limit &&
+               (text[after] == ' ' || text[after] == '\t' || text[after] == '\r' || text[after] == '\n')) {
             ++after;
         }
         if (after < limit && text[after] == '>') return at;

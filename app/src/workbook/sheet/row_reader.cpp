@@ -24,7 +24,8 @@ using package::is_element;
 namespace {
 
 std::string_view trim_ascii(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r')) {
+    while (!text.empty() &&
+           (text.front() == ' ' || text.front() == '\t' || text.front() == '\n' || text.front() == '\r')) {
         text.remove_prefix(1);
     }
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\n' || text.back() == '\r')) {
@@ -64,11 +65,13 @@ Result<CellValue> value_of_text(std::string_view type, std::string_view raw_view
         const std::string_view digits = trim_ascii(raw_view);
         const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
         if (digits.empty() || ec != std::errc{} || end != digits.data() + digits.size()) {
-            return package::xml_failure_in(part, "cell " + where() + " names the shared string '" + raw_text() + "', which is no index");
+            return package::xml_failure_in(
+                part, "cell " + where() + " names the shared string '" + raw_text() + "', which is no index");
         }
         if (index >= strings.items.size()) {
-            return package::xml_failure_in(part, "cell " + where() + " names the shared string " + std::to_string(index) +
-                                         ", beyond the " + std::to_string(strings.items.size()) + " the workbook holds");
+            return package::xml_failure_in(part, "cell " + where() + " names the shared string " +
+                                                     std::to_string(index) + ", beyond the " +
+                                                     std::to_string(strings.items.size()) + " the workbook holds");
         }
         value.kind = CellValueKind::Text;
         value.text = strings.items[index];
@@ -83,7 +86,8 @@ Result<CellValue> value_of_text(std::string_view type, std::string_view raw_view
         } else if (flag == "0" || flag == "false") {
             value.boolean = false;
         } else {
-            return package::xml_failure_in(part, "cell " + where() + " holds the boolean '" + raw_text() + "', which is neither 0 nor 1");
+            return package::xml_failure_in(
+                part, "cell " + where() + " holds the boolean '" + raw_text() + "', which is neither 0 nor 1");
         }
         value.kind = CellValueKind::Boolean;
     } else if (type == "e") {
@@ -94,7 +98,9 @@ Result<CellValue> value_of_text(std::string_view type, std::string_view raw_view
     } else if (type.empty() || type == "n") {
         if (trim_ascii(raw_view).empty()) return value;
         const auto number = parse_number(raw_view);
-        if (!number) return package::xml_failure_in(part, "cell " + where() + " holds the number '" + raw_text() + "', which is no number");
+        if (!number)
+            return package::xml_failure_in(
+                part, "cell " + where() + " holds the number '" + raw_text() + "', which is no number");
         value.kind = CellValueKind::Number;
         value.number = *number;
     } else {
@@ -127,7 +133,8 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 // Bytes a plain attribute value holds: not its quote (checked apart), '<', '&', tab, LF or CR.
 constexpr auto kPlainValueByte = [] {
     std::array<bool, 256> table{};
-    for (std::size_t b = 0; b < table.size(); ++b) table[b] = b != '<' && b != '&' && b != '\t' && b != '\n' && b != '\r';
+    for (std::size_t b = 0; b < table.size(); ++b)
+        table[b] = b != '<' && b != '&' && b != '\t' && b != '\n' && b != '\r';
     return table;
 }();
 
@@ -362,8 +369,8 @@ Status RowReader::read_row(const pugi::xml_node& row) {
         if (cell_r) {
             const auto parsed = parse_cell_ref(cell_r.value());
             if (!parsed) {
-                return package::xml_failure_in(part_name_, "the cell reference '" + std::string(cell_r.value()) +
-                                                               "' is not a cell of the sheet");
+                return package::xml_failure_in(
+                    part_name_, "the cell reference '" + std::string(cell_r.value()) + "' is not a cell of the sheet");
             }
             ref = *parsed;
         } else {

@@ -54,9 +54,12 @@ std::optional<std::vector<std::string>> plain_items(std::string_view text) {
     while (at < content_end) {
         const std::string_view rest = text.substr(at, content_end - at);
         std::size_t start = 0;
-        if (rest.starts_with(kItemStart)) start = kItemStart.size();
-        else if (rest.starts_with(kPreservedItemStart)) start = kPreservedItemStart.size();
-        else return std::nullopt;
+        if (rest.starts_with(kItemStart))
+            start = kItemStart.size();
+        else if (rest.starts_with(kPreservedItemStart))
+            start = kPreservedItemStart.size();
+        else
+            return std::nullopt;
         const std::size_t lt = rest.find('<', start);
         if (lt == std::string_view::npos || rest.compare(lt, kItemEnd.size(), kItemEnd) != 0) return std::nullopt;
         std::string_view item;

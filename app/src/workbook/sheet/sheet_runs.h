@@ -12,10 +12,10 @@
 namespace kestrel::workbook::sheet {
 
 struct SheetDataRuns {
-    std::size_t start_tag = 0;           // the '<' of the sheet data's start tag
-    std::size_t content_begin = 0;       // just after that tag
-    std::size_t content_end = 0;         // the '<' of its end tag
-    std::vector<std::size_t> run_ends;   // ascending, each after a row's end tag; the last is content_end
+    std::size_t start_tag = 0;          // the '<' of the sheet data's start tag
+    std::size_t content_begin = 0;      // just after that tag
+    std::size_t content_end = 0;        // the '<' of its end tag
+    std::vector<std::size_t> run_ends;  // ascending, each after a row's end tag; the last is content_end
 };
 
 // Where the rows of the first sheet data element under the root lie, in runs that end after a

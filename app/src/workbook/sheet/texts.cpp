@@ -33,7 +33,8 @@ std::string_view element_text(const pugi::xml_node& element, std::string& storag
 
 std::string string_item_text(const pugi::xml_node& item) {
     // A plain item is one <t>.
-    if (const pugi::xml_node only = item.first_child(); only && !only.next_sibling() && package::is_element(only, "t")) {
+    if (const pugi::xml_node only = item.first_child();
+        only && !only.next_sibling() && package::is_element(only, "t")) {
         std::string storage;
         return decode_escapes(element_text(only, storage));
     }

@@ -14,20 +14,20 @@ constexpr std::uint32_t kHeadingRow = 2;
 constexpr std::uint32_t kFirstBitRow = 3;
 
 // Columns of the table; the output half mirrors the input half seven columns to the right.
-constexpr std::uint32_t kWordColumn = 1;      // A / H
-constexpr std::uint32_t kByteColumn = 2;      // B / I
-constexpr std::uint32_t kPlcColumn = 3;       // C / J
-constexpr std::uint32_t kPositionColumn = 4;  // D / K
-constexpr std::uint32_t kAddressColumn = 5;   // E / L
-constexpr std::uint32_t kLabelColumn = 6;     // F / M
+constexpr std::uint32_t kWordColumn = 1;         // A / H
+constexpr std::uint32_t kByteColumn = 2;         // B / I
+constexpr std::uint32_t kPlcColumn = 3;          // C / J
+constexpr std::uint32_t kPositionColumn = 4;     // D / K
+constexpr std::uint32_t kAddressColumn = 5;      // E / L
+constexpr std::uint32_t kLabelColumn = 6;        // F / M
 constexpr std::uint32_t kDescriptionColumn = 7;  // G / N
 constexpr std::uint32_t kOutputShift = 7;
-constexpr std::uint32_t kLastTableColumn = 14;  // N
+constexpr std::uint32_t kLastTableColumn = 14;   // N
 constexpr std::uint32_t kFirstSpareColumn = 15;  // O
 constexpr std::uint32_t kLastSpareColumn = 18;   // R
 
-constexpr std::array<double, 14> kColumnWidths = {
-    10.5, 11.875, 4.875, 5.5, 8.25, 20.75, 17.5, 10, 9.5, 4.875, 5.5, 10.5, 30, 17.5};
+constexpr std::array<double, 14> kColumnWidths = {10.5, 11.875, 4.875, 5.5, 8.25, 20.75, 17.5,
+                                                  10,   9.5,    4.875, 5.5, 10.5, 30,    17.5};
 constexpr double kTitleHeight = 26.25;
 constexpr double kDefaultRowHeight = 16.5;
 constexpr std::uint8_t kPaperA4 = 9;
@@ -50,8 +50,7 @@ void write_headings(SheetCells& cells, const IoSheetLayout& layout, const IoForm
 
     for (const Half& half : kHalves) {
         const std::uint32_t s = half.shift;
-        cells.merged_text(kHeadingRow, kWordColumn + s, kHeadingRow, kByteColumn + s, "Robot Word",
-                          formats.heading);
+        cells.merged_text(kHeadingRow, kWordColumn + s, kHeadingRow, kByteColumn + s, "Robot Word", formats.heading);
         cells.text(kHeadingRow, kPlcColumn + s, "PLC", formats.heading);
         cells.text(kHeadingRow, kPositionColumn + s, "No", formats.heading);
         cells.text(kHeadingRow, kAddressColumn + s, half.address_heading, formats.heading);
@@ -63,14 +62,12 @@ void write_headings(SheetCells& cells, const IoSheetLayout& layout, const IoForm
 
 // Column E of the memory sheet: the first row keeps its address, the others carry the
 // controller's input numbers.
-std::uint32_t input_column_value(const IoSheetLayout& layout, std::uint32_t position,
-                                 std::uint32_t address) {
+std::uint32_t input_column_value(const IoSheetLayout& layout, std::uint32_t position, std::uint32_t address) {
     if (layout.memory && position > 1) return address + kMemoryInputOffset;
     return address;
 }
 
-void write_bit_rows(SheetCells& cells, const IoSheetLayout& layout, Numbering numbering,
-                    const IoFormats& formats) {
+void write_bit_rows(SheetCells& cells, const IoSheetLayout& layout, Numbering numbering, const IoFormats& formats) {
     const std::uint32_t last_row = kFirstBitRow + layout.bit_rows - 1;
     const std::uint32_t plc_rows = numbering == Numbering::Word ? kRowsPerWord : kRowsPerByte;
 
@@ -84,19 +81,16 @@ void write_bit_rows(SheetCells& cells, const IoSheetLayout& layout, Numbering nu
             if (offset % kRowsPerWord == 0) {
                 const std::uint32_t end = std::min(row + kRowsPerWord - 1, last_row);
                 cells.merged_text(row, kWordColumn + s, end, kWordColumn + s,
-                                  half.word_prefix + std::to_string(address / kRowsPerWord),
-                                  formats.plain);
+                                  half.word_prefix + std::to_string(address / kRowsPerWord), formats.plain);
             }
             if (offset % kRowsPerByte == 0) {
                 const std::uint32_t end = std::min(row + kRowsPerByte - 1, last_row);
                 cells.merged_text(row, kByteColumn + s, end, kByteColumn + s,
-                                  half.byte_prefix + std::to_string(address / kRowsPerByte),
-                                  formats.plain);
+                                  half.byte_prefix + std::to_string(address / kRowsPerByte), formats.plain);
             }
             if (offset % plc_rows == 0) {
                 const std::uint32_t end = std::min(row + plc_rows - 1, last_row);
-                cells.merged_number(row, kPlcColumn + s, end, kPlcColumn + s, offset / plc_rows,
-                                    formats.plain);
+                cells.merged_number(row, kPlcColumn + s, end, kPlcColumn + s, offset / plc_rows, formats.plain);
             }
             cells.number(row, kPositionColumn + s, position, formats.position);
             const std::uint32_t shown = s == 0 ? input_column_value(layout, position, address) : address;

@@ -12,8 +12,7 @@ void SheetCells::keep(lxw_error error) {
     if (error_ == LXW_NO_ERROR) error_ = error;
 }
 
-void SheetCells::text(std::uint32_t row, std::uint32_t column, std::string_view value,
-                      lxw_format* format) {
+void SheetCells::text(std::uint32_t row, std::uint32_t column, std::string_view value, lxw_format* format) {
     const std::string owned(value);
     keep(worksheet_write_string(sheet_, row_index(row), column_index(column), owned.c_str(), format));
 }
@@ -26,18 +25,15 @@ void SheetCells::blank(std::uint32_t row, std::uint32_t column, lxw_format* form
     keep(worksheet_write_blank(sheet_, row_index(row), column_index(column), format));
 }
 
-void SheetCells::merged_text(std::uint32_t first_row, std::uint32_t first_column,
-                             std::uint32_t last_row, std::uint32_t last_column,
-                             std::string_view value, lxw_format* format) {
+void SheetCells::merged_text(std::uint32_t first_row, std::uint32_t first_column, std::uint32_t last_row,
+                             std::uint32_t last_column, std::string_view value, lxw_format* format) {
     const std::string owned(value);
-    keep(worksheet_merge_range(sheet_, row_index(first_row), column_index(first_column),
-                               row_index(last_row), column_index(last_column), owned.c_str(),
-                               format));
+    keep(worksheet_merge_range(sheet_, row_index(first_row), column_index(first_column), row_index(last_row),
+                               column_index(last_column), owned.c_str(), format));
 }
 
-void SheetCells::merged_number(std::uint32_t first_row, std::uint32_t first_column,
-                               std::uint32_t last_row, std::uint32_t last_column, double value,
-                               lxw_format* format) {
+void SheetCells::merged_number(std::uint32_t first_row, std::uint32_t first_column, std::uint32_t last_row,
+                               std::uint32_t last_column, double value, lxw_format* format) {
     // The library merges with a text; the number then replaces the empty top-left cell.
     merged_text(first_row, first_column, last_row, last_column, "", format);
     number(first_row, first_column, value, format);

@@ -38,12 +38,12 @@ lxw_format* make_format(lxw_workbook* workbook, const CellLook& look);
 struct IoFormats {
     lxw_format* title;
     lxw_format* heading;
-    lxw_format* plain;     // the word, byte and PLC numbering columns
-    lxw_format* position;  // D and K
-    lxw_format* address;   // E and L
-    lxw_format* label;     // F and M
+    lxw_format* plain;        // the word, byte and PLC numbering columns
+    lxw_format* position;     // D and K
+    lxw_format* address;      // E and L
+    lxw_format* label;        // F and M
     lxw_format* description;  // G and N
-    lxw_format* spare;     // O to R
+    lxw_format* spare;        // O to R
 };
 
 IoFormats make_io_formats(lxw_workbook* workbook);
@@ -51,8 +51,8 @@ IoFormats make_io_formats(lxw_workbook* workbook);
 // The variable sheet's formats, by column within one kind: number, name, remark, number,
 // name, remark. The outer lines of each kind are double.
 struct VariableFormats {
-    lxw_format* title;       // over the first five columns of a kind
-    lxw_format* page_note;   // sixth column of the title row
+    lxw_format* title;      // over the first five columns of a kind
+    lxw_format* page_note;  // sixth column of the title row
     lxw_format* heading[6];
     lxw_format* data[6];
 };

@@ -19,8 +19,7 @@ constexpr std::uint32_t kColumnsPerKind = 6;
 constexpr std::uint32_t kColumnsPerBlock = 3;
 constexpr std::uint32_t kTitleColumns = 5;
 
-constexpr std::array<double, kColumnsPerKind> kKindWidths = {8.125, 22.875, 9.125,
-                                                             8.125, 22.875, 9.875};
+constexpr std::array<double, kColumnsPerKind> kKindWidths = {8.125, 22.875, 9.125, 8.125, 22.875, 9.875};
 constexpr double kGapWidth = 2;
 constexpr double kTitleHeight = 23.25;
 constexpr double kDefaultRowHeight = 18;
@@ -29,8 +28,7 @@ constexpr std::uint8_t kPaperA4 = 9;
 void set_widths(SheetCells& cells) {
     cells.column_width(1, kGapWidth);
     for (const KindColumns& kind : kKinds) {
-        for (std::uint32_t i = 0; i < kColumnsPerKind; ++i)
-            cells.column_width(kind.first + i, kKindWidths[i]);
+        for (std::uint32_t i = 0; i < kColumnsPerKind; ++i) cells.column_width(kind.first + i, kKindWidths[i]);
         cells.column_width(kind.first + kColumnsPerKind, kGapWidth);
     }
 }
@@ -45,8 +43,8 @@ void write_page(SheetCells& cells, const VariableSheetLayout& layout, std::uint3
     cells.row_height(title_row, kTitleHeight);
     for (std::uint32_t k = 0; k < kKinds.size(); ++k) {
         const std::uint32_t first = kKinds[k].first;
-        cells.merged_text(title_row, first, title_row, first + kTitleColumns - 1,
-                          layout.titles[page][k], formats.title);
+        cells.merged_text(title_row, first, title_row, first + kTitleColumns - 1, layout.titles[page][k],
+                          formats.title);
         cells.text(title_row, first + kTitleColumns, note, formats.page_note);
 
         for (std::uint32_t i = 0; i < kColumnsPerKind; ++i) {
@@ -61,8 +59,7 @@ void write_page(SheetCells& cells, const VariableSheetLayout& layout, std::uint3
             for (std::uint32_t block = 0; block < 2; ++block) {
                 const std::uint32_t column = first + block * kColumnsPerBlock;
                 const std::uint32_t i = block * kColumnsPerBlock;
-                const std::uint32_t number =
-                    (page * 2 + block) * kVariableRowsPerPage + offset;
+                const std::uint32_t number = (page * 2 + block) * kVariableRowsPerPage + offset;
                 // The last page's second block runs out at 255 and leaves its cells empty.
                 if (number < kVariableCount)
                     cells.number(row, column, number, formats.data[i]);
@@ -90,8 +87,7 @@ lxw_error write_variable_sheet(lxw_worksheet* sheet, const VariableSheetLayout& 
     for (std::uint32_t page = 1; page < kVariablePages; ++page)
         breaks[page - 1] = static_cast<lxw_row_t>(page * kVariablePageStride);
     worksheet_set_h_pagebreaks(sheet, breaks);
-    for (std::uint32_t page = 0; page < kVariablePages; ++page)
-        write_page(cells, layout, page, formats);
+    for (std::uint32_t page = 0; page < kVariablePages; ++page) write_page(cells, layout, page, formats);
     return cells.first_error();
 }
 

@@ -8,7 +8,6 @@
 
 namespace kestrel::templates {
 
-lxw_error write_variable_sheet(lxw_worksheet* sheet, const VariableSheetLayout& layout,
-                               const VariableFormats& formats);
+lxw_error write_variable_sheet(lxw_worksheet* sheet, const VariableSheetLayout& layout, const VariableFormats& formats);
 
 }  // namespace kestrel::templates

@@ -49,7 +49,8 @@ std::vector<ZipEntry> workbook_entries(const std::vector<TestSheet>& sheets, con
     std::vector<ZipEntry> sheet_entries;
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         const auto& sheet = sheets[i];
-        const std::string part = sheet.part.empty() ? "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml" : sheet.part;
+        const std::string part =
+            sheet.part.empty() ? "xl/worksheets/sheet" + std::to_string(i + 1) + ".xml" : sheet.part;
         types << "<Override PartName=\"/" << part
               << "\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
         workbook << "<sheet name=\"" << xml_text(sheet.name) << "\" sheetId=\"" << i + 1 << "\" r:id=\"rId" << i + 1
@@ -100,11 +101,16 @@ std::string workbook_bytes(const std::vector<TestSheet>& sheets, const std::vect
 std::string xml_text(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '&') out += "&amp;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
+        if (c == '&')
+            out += "&amp;";
+        else if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
     }
     return out;
 }

@@ -22,9 +22,9 @@ std::string zip_bytes(const std::vector<ZipEntry>& entries);
 
 struct TestSheet {
     std::string name;
-    std::string rows;                 // the <row> elements of <sheetData>
+    std::string rows;                      // the <row> elements of <sheetData>
     std::vector<std::string> merges = {};  // mergeCell refs, in order
-    std::string part = "";            // defaults to xl/worksheets/sheetN.xml
+    std::string part = "";                 // defaults to xl/worksheets/sheetN.xml
 };
 
 // A workbook package with the sheets in order and, when given, a shared string table (each item

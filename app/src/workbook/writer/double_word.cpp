@@ -66,9 +66,9 @@ const CompiledPattern& double_word_pattern() {
         const std::string text = pattern_text();
         // UCP makes \b and (?i) follow Unicode properties; MATCH_INVALID_UTF lets a
         // description with broken UTF-8 simply not match instead of failing the search.
-        pattern.code = pcre2_compile(
-            reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
-            PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error_code, &error_offset, nullptr);
+        pattern.code =
+            pcre2_compile(reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(),
+                          PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error_code, &error_offset, nullptr);
         if (pattern.code != nullptr) pcre2_jit_compile(pattern.code, PCRE2_JIT_COMPLETE);
     });
     return pattern;
@@ -88,8 +88,7 @@ bool mentions_double_word(std::string_view text) {
     if (!match) return false;
     // An empty view may carry a null pointer, which PCRE2 refuses even for length 0.
     const char* subject = text.empty() ? "" : text.data();
-    int rc = pcre2_match(pattern.code, reinterpret_cast<PCRE2_SPTR>(subject), text.size(), 0, 0,
-                         match.get(), nullptr);
+    int rc = pcre2_match(pattern.code, reinterpret_cast<PCRE2_SPTR>(subject), text.size(), 0, 0, match.get(), nullptr);
     return rc >= 0;
 }
 

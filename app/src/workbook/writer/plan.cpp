@@ -54,8 +54,8 @@ std::uint32_t highest_row(const ColumnNumbers& column) {
     return column.empty() ? 0 : static_cast<std::uint32_t>(column.size() - 1);
 }
 
-PairPlan plan_pair_walk(const ColumnNumbers& addresses, std::uint32_t address_column,
-                        std::string_view direction, const LabelGroups& groups) {
+PairPlan plan_pair_walk(const ColumnNumbers& addresses, std::uint32_t address_column, std::string_view direction,
+                        const LabelGroups& groups) {
     const std::string dir(direction);
     const LabelGroup* bits = groups.find(dir + "Bit");
     const LabelGroup* bytes = groups.find(dir + "Byte");
@@ -65,8 +65,7 @@ PairPlan plan_pair_walk(const ColumnNumbers& addresses, std::uint32_t address_co
     const std::uint32_t highest = highest_row(addresses);
 
     PairPlan plan;
-    auto write_pair = [&](std::uint32_t row, const Json* label_row, std::string desc, bool wrap,
-                          const Json* desc_row) {
+    auto write_pair = [&](std::uint32_t row, const Json* label_row, std::string desc, bool wrap, const Json* desc_row) {
         std::string label = label_row ? std::string(text_member(*label_row, "label")) : "";
         plan.writes.push_back({row, label_column, std::move(label), false, label_row});
         plan.writes.push_back({row, desc_column, std::move(desc), wrap, desc_row});
@@ -128,14 +127,12 @@ PairPlan plan_pair_walk(const ColumnNumbers& addresses, std::uint32_t address_co
     return plan;
 }
 
-std::vector<NumberWrite> plan_input_column_repair(const ColumnNumbers& column_e,
-                                                  const ColumnNumbers& column_l) {
+std::vector<NumberWrite> plan_input_column_repair(const ColumnNumbers& column_e, const ColumnNumbers& column_l) {
     std::vector<NumberWrite> writes;
     const std::uint32_t highest = highest_row(column_e);
     for (std::uint32_t row = 3; row <= highest; ++row) {
         const std::optional<std::uint32_t> e = column_e[row];
-        const std::optional<std::uint32_t> l =
-            row < column_l.size() ? column_l[row] : std::nullopt;
+        const std::optional<std::uint32_t> l = row < column_l.size() ? column_l[row] : std::nullopt;
         if (!e) continue;
         if (const std::optional<std::uint32_t> mirrored = workbook::mirrored_input(*e, l)) {
             writes.push_back({row, kInputAddressColumn, *mirrored});
@@ -144,14 +141,12 @@ std::vector<NumberWrite> plan_input_column_repair(const ColumnNumbers& column_e,
     return writes;
 }
 
-std::string column_range_text(std::uint32_t column, std::uint32_t first_row,
-                              std::uint32_t last_row) {
+std::string column_range_text(std::uint32_t column, std::uint32_t first_row, std::uint32_t last_row) {
     const std::string letters = sheet::column_letters(column);
     return letters + std::to_string(first_row) + ":" + letters + std::to_string(last_row);
 }
 
-MergeChanges plan_merge_changes(const std::vector<std::string>& ranges,
-                                const std::vector<BlockRecord>& records,
+MergeChanges plan_merge_changes(const std::vector<std::string>& ranges, const std::vector<BlockRecord>& records,
                                 std::uint32_t address_column) {
     MergeChanges changes;
     // Rows that any block of the walk touched, as running counts so a range's rows are checked
@@ -187,16 +182,13 @@ MergeChanges plan_merge_changes(const std::vector<std::string>& ranges,
     }
     for (const BlockRecord& record : records) {
         if (!record.merge || record.first_row >= record.last_row) continue;
-        changes.added.push_back(
-            column_range_text(address_column + 1, record.first_row, record.last_row));
-        changes.added.push_back(
-            column_range_text(address_column + 2, record.first_row, record.last_row));
+        changes.added.push_back(column_range_text(address_column + 1, record.first_row, record.last_row));
+        changes.added.push_back(column_range_text(address_column + 2, record.first_row, record.last_row));
     }
     return changes;
 }
 
-std::vector<CellWrite> plan_variable_blocks(const std::array<ColumnNumbers, 6>& numbers,
-                                            const LabelGroups& groups) {
+std::vector<CellWrite> plan_variable_blocks(const std::array<ColumnNumbers, 6>& numbers, const LabelGroups& groups) {
     std::vector<CellWrite> writes;
     std::array<const LabelGroup*, 6> block_groups{};
     std::uint32_t highest = 0;
@@ -217,8 +209,8 @@ std::vector<CellWrite> plan_variable_blocks(const std::array<ColumnNumbers, 6>& 
     return writes;
 }
 
-std::vector<bool> covered_rows(const std::vector<sheet::RangeRef>& ranges,
-                               std::uint32_t column, std::uint32_t highest) {
+std::vector<bool> covered_rows(const std::vector<sheet::RangeRef>& ranges, std::uint32_t column,
+                               std::uint32_t highest) {
     std::vector<bool> covered(static_cast<std::size_t>(highest) + 1, false);
     for (const sheet::RangeRef& range : ranges) {
         if (column < range.first.col || column > range.last.col) continue;

@@ -15,16 +15,45 @@ namespace {
 
 // The children of a worksheet in the order the schema fixes.
 const std::vector<std::string_view> kWorksheetOrder = {
-    "sheetPr",       "dimension",        "sheetViews",       "sheetFormatPr",
-    "cols",          "sheetData",        "sheetCalcPr",      "sheetProtection",
-    "protectedRanges", "scenarios",      "autoFilter",       "sortState",
-    "dataConsolidate", "customSheetViews", "mergeCells",     "phoneticPr",
-    "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions",
-    "pageMargins",   "pageSetup",        "headerFooter",     "rowBreaks",
-    "colBreaks",     "customProperties", "cellWatches",      "ignoredErrors",
-    "smartTags",     "drawing",          "legacyDrawing",    "legacyDrawingHF",
-    "drawingHF",     "picture",          "oleObjects",       "controls",
-    "webPublishItems", "tableParts",     "extLst",
+    "sheetPr",
+    "dimension",
+    "sheetViews",
+    "sheetFormatPr",
+    "cols",
+    "sheetData",
+    "sheetCalcPr",
+    "sheetProtection",
+    "protectedRanges",
+    "scenarios",
+    "autoFilter",
+    "sortState",
+    "dataConsolidate",
+    "customSheetViews",
+    "mergeCells",
+    "phoneticPr",
+    "conditionalFormatting",
+    "dataValidations",
+    "hyperlinks",
+    "printOptions",
+    "pageMargins",
+    "pageSetup",
+    "headerFooter",
+    "rowBreaks",
+    "colBreaks",
+    "customProperties",
+    "cellWatches",
+    "ignoredErrors",
+    "smartTags",
+    "drawing",
+    "legacyDrawing",
+    "legacyDrawingHF",
+    "drawingHF",
+    "picture",
+    "oleObjects",
+    "controls",
+    "webPublishItems",
+    "tableParts",
+    "extLst",
 };
 
 std::string element_name(std::string_view prefix, std::string_view local) {
@@ -39,7 +68,6 @@ std::optional<std::uint32_t> parse_uint(std::string_view text) {
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
-
 
 }  // namespace
 
@@ -115,8 +143,8 @@ pugi::xml_node cell_element(RowEdit& row, std::uint32_t column) {
             auto first = parse_uint(text.substr(0, colon));
             auto last = parse_uint(text.substr(colon + 1));
             if (first && last && (column > *last || column < *first)) {
-                spans.set_value((std::to_string(std::min(*first, column)) + ":" +
-                                 std::to_string(std::max(*last, column))).c_str());
+                spans.set_value(
+                    (std::to_string(std::min(*first, column)) + ":" + std::to_string(std::max(*last, column))).c_str());
             }
         }
     }
@@ -246,8 +274,7 @@ void widen_dimension(pugi::xml_node worksheet, std::uint32_t last_row, std::uint
     dimension.attribute("ref").set_value(sheet::range_ref_text(widened).c_str());
 }
 
-pugi::xml_node insert_child_in_order(pugi::xml_node parent, std::string_view local,
-                                     std::string_view prefix,
+pugi::xml_node insert_child_in_order(pugi::xml_node parent, std::string_view local, std::string_view prefix,
                                      const std::vector<std::string_view>& order) {
     const auto position = [&](std::string_view name) -> std::ptrdiff_t {
         auto it = std::find(order.begin(), order.end(), name);

@@ -29,8 +29,8 @@ bool is_row_piece(std::string_view piece) {
 // directly; a cell of any other type goes through the reader's cell reading, so both sides
 // always agree on what a cell's number is.
 Result<std::optional<std::uint32_t>> number_of(pugi::xml_node cell, std::string_view piece,
-                                                const sheet::SharedStrings& strings,
-                                                std::string_view part, std::uint32_t column) {
+                                               const sheet::SharedStrings& strings, std::string_view part,
+                                               std::uint32_t column) {
     const std::string_view type = cell.attribute("t").value();
     pugi::xml_node v = package::child_element(cell, "v");
     if (!v && type != "inlineStr") return std::optional<std::uint32_t>{};
@@ -174,8 +174,8 @@ Result<pugi::xml_node> parse_row(pugi::xml_document& doc, std::string_view piece
     return doc.document_element();
 }
 
-Result<SheetScan> scan_sheet(const SplitSheet& sheet, const sheet::SharedStrings& strings,
-                             std::string_view part, const std::vector<std::uint32_t>& columns) {
+Result<SheetScan> scan_sheet(const SplitSheet& sheet, const sheet::SharedStrings& strings, std::string_view part,
+                             const std::vector<std::uint32_t>& columns) {
     SheetScan scan;
     scan.row_numbers.assign(sheet.pieces.size(), 0);
     scan.numbers.assign(columns.size(), ColumnNumbers{});
@@ -216,8 +216,7 @@ Result<SheetScan> scan_sheet(const SplitSheet& sheet, const sheet::SharedStrings
         for (const auto& [column, cell] : cells.value().cells) {
             const auto wanted = std::find(columns.begin(), columns.end(), column);
             if (wanted == columns.end()) continue;
-            Result<std::optional<std::uint32_t>> value =
-                number_of(cell, piece, strings, part, column);
+            Result<std::optional<std::uint32_t>> value = number_of(cell, piece, strings, part, column);
             if (!value) return value.error();
             ColumnNumbers& target = scan.numbers[static_cast<std::size_t>(wanted - columns.begin())];
             if (target.size() <= number) target.resize(number + 1);

@@ -28,8 +28,7 @@ Result<SplitSheet> split_sheet(std::string source, std::string_view part_name) {
     // The sheet data element: "<sheetData" or "<x:sheetData" followed by the end of its name.
     std::size_t open = std::string_view::npos;
     std::string qualified;
-    for (std::size_t at = text.find("sheetData"); at != std::string_view::npos;
-         at = text.find("sheetData", at + 1)) {
+    for (std::size_t at = text.find("sheetData"); at != std::string_view::npos; at = text.find("sheetData", at + 1)) {
         const std::size_t after = at + 9;
         if (after >= text.size() || !ends_name(text[after])) continue;
         std::size_t lt = at;

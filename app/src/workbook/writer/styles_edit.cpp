@@ -16,16 +16,16 @@ constexpr const char* kBlack = "FF000000";
 
 // The children of a style sheet in the order the schema fixes.
 const std::vector<std::string_view> kStyleSheetOrder = {
-    "numFmts", "fonts", "fills", "borders", "cellStyleXfs", "cellXfs",
-    "cellStyles", "dxfs", "tableStyles", "colors", "extLst",
+    "numFmts",    "fonts", "fills",       "borders", "cellStyleXfs", "cellXfs",
+    "cellStyles", "dxfs",  "tableStyles", "colors",  "extLst",
 };
 const std::vector<std::string_view> kBorderOrder = {
     "start", "left", "end", "right", "top", "bottom", "diagonal", "vertical", "horizontal",
 };
 // Fonts accept their children in any order; this is the order applications write.
 const std::vector<std::string_view> kFontOrder = {
-    "b", "i", "strike", "condense", "extend", "outline", "shadow", "u",
-    "vertAlign", "sz", "color", "name", "family", "charset", "scheme",
+    "b",         "i",  "strike", "condense", "extend", "outline", "shadow", "u",
+    "vertAlign", "sz", "color",  "name",     "family", "charset", "scheme",
 };
 const std::vector<std::string_view> kXfOrder = {"alignment", "protection", "extLst"};
 
@@ -62,8 +62,7 @@ pugi::xml_node list_element(StyleEdit& edit, std::string_view local) {
     return list;
 }
 
-std::uint32_t append_copy(pugi::xml_node list, std::vector<pugi::xml_node>& nodes,
-                          pugi::xml_node original) {
+std::uint32_t append_copy(pugi::xml_node list, std::vector<pugi::xml_node>& nodes, pugi::xml_node original) {
     nodes.push_back(list.append_copy(original));
     return static_cast<std::uint32_t>(nodes.size() - 1);
 }
@@ -124,9 +123,7 @@ std::uint32_t default_black_font(StyleEdit& edit) {
     if (edit.default_black_font) return *edit.default_black_font;
     pugi::xml_node font = edit.fonts.append_child(element_name(edit.prefix, "font").c_str());
     const auto add = [&](const char* local, const char* attribute, const char* value) {
-        font.append_child(element_name(edit.prefix, local).c_str())
-            .append_attribute(attribute)
-            .set_value(value);
+        font.append_child(element_name(edit.prefix, local).c_str()).append_attribute(attribute).set_value(value);
     };
     add("sz", "val", "11");
     add("color", "rgb", kBlack);
@@ -144,8 +141,7 @@ std::uint32_t thin_border(StyleEdit& edit, std::uint32_t border) {
     if (border < edit.border_list.size()) {
         copy = append_copy(edit.borders, edit.border_list, edit.border_list[border]);
     } else {
-        edit.border_list.push_back(
-            edit.borders.append_child(element_name(edit.prefix, "border").c_str()));
+        edit.border_list.push_back(edit.borders.append_child(element_name(edit.prefix, "border").c_str()));
         copy = static_cast<std::uint32_t>(edit.border_list.size() - 1);
     }
     pugi::xml_node node = edit.border_list[copy];
@@ -185,8 +181,7 @@ Result<StyleEdit> open_style_edit(pugi::xml_document& doc, std::string_view part
     return edit;
 }
 
-std::uint32_t label_cell_style(StyleEdit& edit, std::optional<std::uint32_t> base, bool wrap,
-                               bool thin_borders) {
+std::uint32_t label_cell_style(StyleEdit& edit, std::optional<std::uint32_t> base, bool wrap, bool thin_borders) {
     const std::int64_t key_base = base ? static_cast<std::int64_t>(*base) : -1;
     const auto key = std::make_tuple(key_base, wrap, thin_borders);
     if (auto it = edit.restyled.find(key); it != edit.restyled.end()) return it->second;
@@ -204,8 +199,7 @@ std::uint32_t label_cell_style(StyleEdit& edit, std::optional<std::uint32_t> bas
     }
     edit.xf_list.push_back(xf);
 
-    const std::uint32_t font =
-        base ? black_font(edit, attribute_number(xf, "fontId")) : default_black_font(edit);
+    const std::uint32_t font = base ? black_font(edit, attribute_number(xf, "fontId")) : default_black_font(edit);
     set_attribute(xf, "fontId", std::to_string(font).c_str());
     set_attribute(xf, "applyFont", "1");
 

@@ -55,8 +55,7 @@ struct RowChanges {
     std::vector<std::vector<bool>> covered;
     bool styled = false;
 
-    explicit RowChanges(std::uint32_t highest)
-        : numbers(highest + 1), texts(highest + 1), wrapped(highest + 1) {}
+    explicit RowChanges(std::uint32_t highest) : numbers(highest + 1), texts(highest + 1), wrapped(highest + 1) {}
 
     void add(const std::vector<CellWrite>& writes) {
         for (const CellWrite& write : writes) {
@@ -108,9 +107,8 @@ void plan_styling(RowChanges& changes, pugi::xml_node worksheet, std::uint32_t h
     changes.styled = true;
 }
 
-void plan_pair(RowChanges& changes, pugi::xml_node worksheet, std::string_view prefix,
-               const ColumnNumbers& addresses, const workbook::IoColumnPair& pair,
-               const writer::LabelGroups& groups, Placement& placement) {
+void plan_pair(RowChanges& changes, pugi::xml_node worksheet, std::string_view prefix, const ColumnNumbers& addresses,
+               const workbook::IoColumnPair& pair, const writer::LabelGroups& groups, Placement& placement) {
     writer::PairPlan plan = writer::plan_pair_walk(addresses, pair.address_col, pair.direction, groups);
     changes.add(plan.writes);
     placement.note(plan.writes);
@@ -134,13 +132,12 @@ RowChanges plan_io_sheet(writer::SplitSheet& sheet, writer::SheetScan& scan, boo
     }
     plan_pair(changes, worksheet, sheet.prefix, column_e, workbook::kIoColumnPairs[0], groups, placement);
     plan_pair(changes, worksheet, sheet.prefix, column_l, workbook::kIoColumnPairs[1], groups, placement);
-    plan_styling(changes, worksheet, scan.highest,
-                 {writer::kIoStyleColumns.begin(), writer::kIoStyleColumns.end()});
+    plan_styling(changes, worksheet, scan.highest, {writer::kIoStyleColumns.begin(), writer::kIoStyleColumns.end()});
     return changes;
 }
 
-RowChanges plan_variable_sheet(writer::SplitSheet& sheet, writer::SheetScan& scan,
-                               const writer::LabelGroups& groups, Placement& placement) {
+RowChanges plan_variable_sheet(writer::SplitSheet& sheet, writer::SheetScan& scan, const writer::LabelGroups& groups,
+                               Placement& placement) {
     RowChanges changes(scan.highest);
     if (scan.highest < kFirstDataRow) return changes;
     std::array<ColumnNumbers, 6> by_block;
@@ -194,8 +191,8 @@ void edit_row(writer::RowEdit& row, const RowChanges& changes, LabelStyles& styl
 
 // The sheet's rows with every change applied, rows 3 to the highest created where missing.
 Result<std::string> rewritten_rows(const writer::SplitSheet& sheet, const writer::SheetScan& scan,
-                                   const RowChanges& changes, LabelStyles& styles,
-                                   std::string_view part, std::uint32_t& last_column_created) {
+                                   const RowChanges& changes, LabelStyles& styles, std::string_view part,
+                                   std::uint32_t& last_column_created) {
     std::string out;
     out.reserve(sheet.source.size() + sheet.source.size() / 4);
     pugi::xml_document doc;
@@ -283,10 +280,9 @@ Result<PreparedSheet> prepare_sheet(package::TakenPart part, const package::Shee
     prepared.sheet = std::move(split).value();
 
     // Addresses and numbers are read before anything is written to the sheet.
-    const std::vector<std::uint32_t> columns =
-        io ? std::vector<std::uint32_t>{workbook::kIoColumnPairs[0].address_col,
-                                        workbook::kIoColumnPairs[1].address_col}
-           : variable_number_columns();
+    const std::vector<std::uint32_t> columns = io ? std::vector<std::uint32_t>{workbook::kIoColumnPairs[0].address_col,
+                                                                               workbook::kIoColumnPairs[1].address_col}
+                                                  : variable_number_columns();
     Result<writer::SheetScan> scan = writer::scan_sheet(prepared.sheet, strings, entry.part, columns);
     if (!scan) return scan.error();
     prepared.scan = std::move(scan).value();
@@ -417,8 +413,7 @@ UnplacedCounts unplaced_rows(const writer::LabelGroups& groups, const Placement&
 }
 
 Result<std::string> filled_package(const Json& rows, std::string_view format, UnplacedCounts* unplaced) {
-    const TemplateKind kind =
-        is_byte_format(format) ? TemplateKind::ByteNumbered : TemplateKind::WordNumbered;
+    const TemplateKind kind = is_byte_format(format) ? TemplateKind::ByteNumbered : TemplateKind::WordNumbered;
     Result<package::Package> loaded = package::load_package_bytes(template_workbook(kind));
     if (!loaded) return loaded.error();
     package::Package& package = loaded.value();
@@ -429,15 +424,12 @@ Result<std::string> filled_package(const Json& rows, std::string_view format, Un
 
     Result<std::string> workbook_part = package::workbook_part(package);
     if (!workbook_part) return workbook_part.error();
-    Result<std::vector<package::SheetEntry>> sheets =
-        package::list_sheets(package, workbook_part.value());
+    Result<std::vector<package::SheetEntry>> sheets = package::list_sheets(package, workbook_part.value());
     if (!sheets) return sheets.error();
-    Result<sheet::SharedStrings> strings =
-        sheet::load_shared_strings(package, workbook_part.value());
+    Result<sheet::SharedStrings> strings = sheet::load_shared_strings(package, workbook_part.value());
     if (!strings) return strings.error();
 
-    Result<std::optional<std::string>> styles_part =
-        package::related_part(package, workbook_part.value(), "styles");
+    Result<std::optional<std::string>> styles_part = package::related_part(package, workbook_part.value(), "styles");
     if (!styles_part) return styles_part.error();
     if (!styles_part.value() || !package.has_part(*styles_part.value())) {
         return package::xml_failure("the workbook has no styles part");
@@ -461,16 +453,15 @@ Result<std::string> filled_package(const Json& rows, std::string_view format, Un
         io.push_back(sheet_class == workbook::SheetClass::Io);
     }
     const TemplateStyles template_styles{*styles_part.value(), styles_bytes.value()};
-    if (Status filled = fill_sheets(package, label_sheets, io, strings.value(), styles.value(), template_styles, groups,
-                                    placement);
+    if (Status filled =
+            fill_sheets(package, label_sheets, io, strings.value(), styles.value(), template_styles, groups, placement);
         !filled) {
         return filled.error();
     }
     if (unplaced != nullptr) *unplaced = unplaced_rows(groups, placement);
 
     writer::finish_style_edit(styles.value());
-    if (Status replaced = package.replace_part(*styles_part.value(), package::xml_bytes(styles_doc));
-        !replaced) {
+    if (Status replaced = package.replace_part(*styles_part.value(), package::xml_bytes(styles_doc)); !replaced) {
         return replaced.error();
     }
     return package.serialize();

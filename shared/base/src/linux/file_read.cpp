@@ -58,7 +58,8 @@ FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
         const auto count = static_cast<std::size_t>(got);
         if (filled + count > max_bytes) return fault(FileFault::TooLarge, {});
         if (into == probe) {
-            const std::size_t grown = std::max(filled + count, std::min<std::size_t>(result.bytes.size() * 2, max_bytes));
+            const std::size_t grown =
+                std::max(filled + count, std::min<std::size_t>(result.bytes.size() * 2, max_bytes));
             result.bytes.resize(grown);
             std::memcpy(result.bytes.data() + filled, probe, count);
         }

@@ -18,9 +18,11 @@ bool ascii_iequal(std::wstring_view a, std::wstring_view b) {
 }  // namespace
 
 bool names_a_device(std::wstring_view path) {
-    if (path.starts_with(L"\\\\.\\") || path.starts_with(L"//./") || path.starts_with(L"\\\\?\\GLOBALROOT")) return true;
+    if (path.starts_with(L"\\\\.\\") || path.starts_with(L"//./") || path.starts_with(L"\\\\?\\GLOBALROOT"))
+        return true;
     std::wstring_view name = path;
-    if (const std::size_t slash = name.find_last_of(L"\\/:"); slash != std::wstring_view::npos) name.remove_prefix(slash + 1);
+    if (const std::size_t slash = name.find_last_of(L"\\/:"); slash != std::wstring_view::npos)
+        name.remove_prefix(slash + 1);
     // Windows ignores an extension, and spaces before it, after a device name.
     name = name.substr(0, name.find(L'.'));
     while (!name.empty() && name.back() == L' ') name.remove_suffix(1);

@@ -36,9 +36,9 @@ FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
     if (windows::names_a_device(wide_path)) return fault(FileFault::NotRegular, kNotAFileText);
     // Backup semantics let a folder open, so that it is told apart from a missing file; sharing
     // everything lets a file that another program writes (a workbook open in Excel) be read.
-    const HANDLE handle = ::CreateFileW(wide_path.c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    const HANDLE handle =
+        ::CreateFileW(wide_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return system_fault();
     HandleCloser closer{handle};
 
@@ -47,7 +47,8 @@ FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle, &info)) return fault(FileFault::NotRegular, kNotAFileText);
     // What Windows itself answers when a folder is opened as a file.
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return fault(FileFault::System, system_error_text(ERROR_ACCESS_DENIED));
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return fault(FileFault::System, system_error_text(ERROR_ACCESS_DENIED));
     const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (size > max_bytes) return fault(FileFault::TooLarge, {});
 
@@ -67,7 +68,8 @@ FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
         const std::size_t count = got;
         if (filled + count > max_bytes) return fault(FileFault::TooLarge, {});
         if (into == probe) {
-            const std::size_t grown = std::max(filled + count, std::min<std::size_t>(result.bytes.size() * 2, max_bytes));
+            const std::size_t grown =
+                std::max(filled + count, std::min<std::size_t>(result.bytes.size() * 2, max_bytes));
             result.bytes.resize(grown);
             std::memcpy(result.bytes.data() + filled, probe, count);
         }

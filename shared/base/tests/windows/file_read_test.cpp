@@ -77,7 +77,8 @@ TEST(FileReadWindows, ReadsAFileThatAnotherProgramHoldsOpenUnlessItSharesNothing
     const std::string path = dir.file("mapping.xlsx", "PK\x03\x04");
     const std::wstring wide = windows::wide(path);
     // As Excel holds a workbook it shows: open for writing, sharing reading only.
-    HANDLE held = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE held =
+        ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     FileBytes read = read_whole_file(path, 1 << 20);
     ::CloseHandle(held);

@@ -118,9 +118,7 @@ constexpr std::string_view script = R"js((() => {
 
 }  // namespace
 
-std::string_view user_script() {
-    return script;
-}
+std::string_view user_script() { return script; }
 
 std::string_view deliver_function_body() {
     // The JSON text arrives as the argument `text` and is parsed in the page: it never becomes
@@ -133,17 +131,13 @@ std::string_view deliver_part_function_body() {
 }
 
 std::string dragged_files_script(unsigned long long drop_id, const std::vector<std::string>& names) {
-    const std::string list =
-        nlohmann::json(names).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-    return "window.__kestrelHost && window.__kestrelHost.draggedFiles(" + std::to_string(drop_id) +
-           ", " + list + ");";
+    const std::string list = nlohmann::json(names).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    return "window.__kestrelHost && window.__kestrelHost.draggedFiles(" + std::to_string(drop_id) + ", " + list + ");";
 }
 
 std::string drop_files_script(unsigned long long drop_id, const std::vector<std::string>& names) {
-    const std::string list =
-        nlohmann::json(names).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
-    return "window.__kestrelHost && window.__kestrelHost.dropFiles(" + std::to_string(drop_id) + ", " + list +
-           ");";
+    const std::string list = nlohmann::json(names).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+    return "window.__kestrelHost && window.__kestrelHost.dropFiles(" + std::to_string(drop_id) + ", " + list + ");";
 }
 
 }  // namespace kestrel::bridge

@@ -58,8 +58,8 @@ std::vector<std::string> paths_of(GtkSelectionData* data) {
 void tell_bridge(DesktopWindow::State& state) {
     const std::string script =
         bridge::dragged_files_script(state.dropped.drop_id, dropped_file_names(state.dropped.paths));
-    webkit_web_view_evaluate_javascript(state.view, script.c_str(), static_cast<gssize>(script.size()),
-                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(state.view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
 }
 
 void follow_drag(DesktopWindow::State& state, GdkDragContext* drag) {
@@ -70,8 +70,8 @@ void follow_drag(DesktopWindow::State& state, GdkDragContext* drag) {
 
 // Runs after the view's own handler, while the drag is still moving over the view (the view asks
 // for the data before any drop), so the bridge knows the names before the page's drop event.
-void on_drag_data_received(GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* data,
-                           guint, guint, gpointer user_data) {
+void on_drag_data_received(GtkWidget*, GdkDragContext* drag, gint, gint, GtkSelectionData* data, guint, guint,
+                           gpointer user_data) {
     auto& state = *static_cast<DesktopWindow::State*>(user_data);
     if (drag != state.drag) {
         // A new drag: whatever the last one brought is no longer being dropped.
@@ -119,9 +119,7 @@ void watch(DesktopWindow::State& state) {
     g_signal_connect_after(state.view, "drag-data-received", G_CALLBACK(on_drag_data_received), &state);
 }
 
-void forget(DesktopWindow::State& state) {
-    follow_drag(state, nullptr);
-}
+void forget(DesktopWindow::State& state) { follow_drag(state, nullptr); }
 
 }  // namespace drops
 
@@ -130,9 +128,7 @@ void forget(DesktopWindow::State& state) {
 namespace {
 
 // GTK's own texts, so that they read in the desktop's language like the rest of the chooser.
-const char* gtk_text(const char* text) {
-    return g_dgettext("gtk30", text);
-}
+const char* gtk_text(const char* text) { return g_dgettext("gtk30", text); }
 
 // What is open for one call of show_file_dialog, on the owner window: the choosers run a nested
 // loop, and a second dialog for the same window while one is open would stack modal loops.
@@ -177,13 +173,11 @@ bool confirm_replace(GtkWindow* owner, const std::string& path) {
     GText folder_path(g_path_get_dirname(path.c_str()));
     GText folder(g_filename_display_basename(folder_path.get()));
     GtkWidget* question = gtk_message_dialog_new(
-        owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-        gtk_text("A file named “%s” already exists.  Do you want to replace it?"), name.get());
+        owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_QUESTION,
+        GTK_BUTTONS_NONE, gtk_text("A file named “%s” already exists.  Do you want to replace it?"), name.get());
     gtk_message_dialog_format_secondary_text(
         GTK_MESSAGE_DIALOG(question),
-        gtk_text("The file already exists in “%s”.  Replacing it will overwrite its contents."),
-        folder.get());
+        gtk_text("The file already exists in “%s”.  Replacing it will overwrite its contents."), folder.get());
     gtk_dialog_add_button(GTK_DIALOG(question), gtk_text("_Cancel"), GTK_RESPONSE_CANCEL);
     GtkWidget* replace = gtk_dialog_add_button(GTK_DIALOG(question), gtk_text("_Replace"), GTK_RESPONSE_ACCEPT);
     gtk_style_context_add_class(gtk_widget_get_style_context(replace), "destructive-action");
@@ -206,9 +200,9 @@ std::string refusal_for_open(const FileDialogRequest& request, const std::string
 }
 
 void show_refusal(GtkWindow* owner, const std::string& text, const std::string& path) {
-    GtkWidget* notice = gtk_message_dialog_new(
-        owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", text.c_str());
+    GtkWidget* notice =
+        gtk_message_dialog_new(owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", text.c_str());
     GText shown(g_filename_display_name(path.c_str()));
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(notice), "%s", shown.get());
     gtk_dialog_add_button(GTK_DIALOG(notice), gtk_text("_OK"), GTK_RESPONSE_OK);
@@ -225,9 +219,8 @@ FileDialogResult run_chooser(const FileDialogRequest& request, GtkWindow* owner,
     const char* title = !request.title.empty() ? request.title.c_str()
                         : save                 ? gtk_text("Save File")
                                                : gtk_text("Open File");
-    GtkFileChooserNative* native =
-        gtk_file_chooser_native_new(title, owner, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
-                                    nullptr, nullptr);
+    GtkFileChooserNative* native = gtk_file_chooser_native_new(
+        title, owner, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
     gtk_file_chooser_set_local_only(chooser, TRUE);
@@ -329,9 +322,9 @@ bool confirm_discard(const DiscardQuestion& request) {
     DialogSession session;
     session.discard_question = true;
     if (owner) g_object_set_data(G_OBJECT(owner), dialog_open_key, &session);
-    GtkWidget* question = gtk_message_dialog_new(
-        owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", request.question.c_str());
+    GtkWidget* question =
+        gtk_message_dialog_new(owner, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", request.question.c_str());
     if (!request.detail.empty()) {
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(question), "%s", request.detail.c_str());
     }

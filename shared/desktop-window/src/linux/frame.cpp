@@ -10,9 +10,7 @@ namespace kestrel::frame {
 
 namespace {
 
-DesktopWindow::State& state_of(gpointer data) {
-    return *static_cast<DesktopWindow::State*>(data);
-}
+DesktopWindow::State& state_of(gpointer data) { return *static_cast<DesktopWindow::State*>(data); }
 
 GdkPixbuf* decode_image(const std::vector<std::uint8_t>& bytes) {
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
@@ -134,8 +132,7 @@ void set_background(GtkWidget* window, const std::string& colour) {
 
 void zoom(DesktopWindow::State& state, ZoomStep step) {
     if (!state.view) return;
-    webkit_web_view_set_zoom_level(state.view,
-                                   next_zoom_level(webkit_web_view_get_zoom_level(state.view), step));
+    webkit_web_view_set_zoom_level(state.view, next_zoom_level(webkit_web_view_get_zoom_level(state.view), step));
 }
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
@@ -157,21 +154,21 @@ gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
         static_cast<guint>(event->state) & static_cast<guint>(gtk_accelerator_get_default_mod_mask());
     if ((modifiers & ~static_cast<guint>(GDK_SHIFT_MASK)) != GDK_CONTROL_MASK) return FALSE;
     switch (event->keyval) {
-    case GDK_KEY_plus:
-    case GDK_KEY_equal:
-    case GDK_KEY_KP_Add:
-        zoom(state_of(data), ZoomStep::In);
-        return TRUE;
-    case GDK_KEY_minus:
-    case GDK_KEY_KP_Subtract:
-        zoom(state_of(data), ZoomStep::Out);
-        return TRUE;
-    case GDK_KEY_0:
-    case GDK_KEY_KP_0:
-        zoom(state_of(data), ZoomStep::Reset);
-        return TRUE;
-    default:
-        return FALSE;
+        case GDK_KEY_plus:
+        case GDK_KEY_equal:
+        case GDK_KEY_KP_Add:
+            zoom(state_of(data), ZoomStep::In);
+            return TRUE;
+        case GDK_KEY_minus:
+        case GDK_KEY_KP_Subtract:
+            zoom(state_of(data), ZoomStep::Out);
+            return TRUE;
+        case GDK_KEY_0:
+        case GDK_KEY_KP_0:
+            zoom(state_of(data), ZoomStep::Reset);
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 
@@ -181,25 +178,25 @@ gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
     if (modifiers != GDK_CONTROL_MASK) return FALSE;
     DesktopWindow::State& state = state_of(data);
     switch (event->direction) {
-    case GDK_SCROLL_UP:
-        zoom(state, ZoomStep::In);
-        break;
-    case GDK_SCROLL_DOWN:
-        zoom(state, ZoomStep::Out);
-        break;
-    case GDK_SCROLL_SMOOTH:
-        state.zoom_scroll += event->delta_y;
-        while (state.zoom_scroll <= -1.0) {
+        case GDK_SCROLL_UP:
             zoom(state, ZoomStep::In);
-            state.zoom_scroll += 1.0;
-        }
-        while (state.zoom_scroll >= 1.0) {
+            break;
+        case GDK_SCROLL_DOWN:
             zoom(state, ZoomStep::Out);
-            state.zoom_scroll -= 1.0;
-        }
-        break;
-    default:
-        break;
+            break;
+        case GDK_SCROLL_SMOOTH:
+            state.zoom_scroll += event->delta_y;
+            while (state.zoom_scroll <= -1.0) {
+                zoom(state, ZoomStep::In);
+                state.zoom_scroll += 1.0;
+            }
+            while (state.zoom_scroll >= 1.0) {
+                zoom(state, ZoomStep::Out);
+                state.zoom_scroll -= 1.0;
+            }
+            break;
+        default:
+            break;
     }
     return TRUE;  // Ctrl + wheel zooms; it does not scroll the page
 }

@@ -27,7 +27,8 @@ void wake_loop() {
     // ends the loop's wait.
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+    g_source_set_callback(
+        source, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
     g_source_attach(source, g_main_context_default());
     g_source_unref(source);
 }
@@ -69,9 +70,7 @@ struct DesktopWindow::CloseSignals {
 
 namespace {
 
-State& state_of(gpointer data) {
-    return *static_cast<State*>(data);
-}
+State& state_of(gpointer data) { return *static_cast<State*>(data); }
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -110,23 +109,23 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
                           gpointer data) {
     State& state = state_of(data);
     switch (type) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-        WebKitNavigationAction* action =
-            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        const bool first = std::exchange(state.first_navigation, false);
-        if (uri && allows_navigation(uri, first)) {
-            webkit_policy_decision_use(decision);
-        } else {
-            webkit_policy_decision_ignore(decision);
+        case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            const bool first = std::exchange(state.first_navigation, false);
+            if (uri && allows_navigation(uri, first)) {
+                webkit_policy_decision_use(decision);
+            } else {
+                webkit_policy_decision_ignore(decision);
+            }
+            return TRUE;
         }
-        return TRUE;
-    }
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-    default:
-        return FALSE;
+        case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 
@@ -134,9 +133,7 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
     return nullptr;  // no pop-up window ever opens
 }
 
-void on_close(WebKitWebView*, gpointer data) {
-    request_close(state_of(data));
-}
+void on_close(WebKitWebView*, gpointer data) { request_close(state_of(data)); }
 
 void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
     State& state = state_of(data);
@@ -145,9 +142,7 @@ void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
     gtk_window_set_title(GTK_WINDOW(state.window), title && *title ? title : state.title.c_str());
 }
 
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
-    return TRUE;
-}
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) { return TRUE; }
 
 // A crashed page process would leave a blank window that cannot even be reloaded; the page
 // comes back fresh instead (its state died with the process). A process that cannot stay up
@@ -181,8 +176,8 @@ Status create_web_context(State& state, const WindowConfig& config) {
     const std::string folder = base.value() + "/Oberlund/WebKit/" + config.application_id;
     if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return Error{system_error_text(errno)};
     const std::string cache = folder + "/cache";
-    state.data_manager = webkit_website_data_manager_new("base-data-directory", folder.c_str(),
-                                                         "base-cache-directory", cache.c_str(), nullptr);
+    state.data_manager = webkit_website_data_manager_new("base-data-directory", folder.c_str(), "base-cache-directory",
+                                                         cache.c_str(), nullptr);
     if (state.data_manager) state.context = webkit_web_context_new_with_website_data_manager(state.data_manager);
     if (!state.context) return Error{"WebKitGTK environment is unavailable"};
     webkit_web_context_set_cache_model(state.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
@@ -206,9 +201,9 @@ Status create_view(State& state) {
     WebKitSettings* settings = webkit_settings_new_with_settings(
         "enable-developer-extras", FALSE, "enable-back-forward-navigation-gestures", FALSE,
         "javascript-can-open-windows-automatically", FALSE, "enable-javascript", TRUE, nullptr);
-    GObject* view = static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.context,
-                                                       "user-content-manager", state.content, "settings",
-                                                       settings, nullptr));
+    GObject* view =
+        static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", state.context, "user-content-manager",
+                                           state.content, "settings", settings, nullptr));
     g_object_unref(settings);
     if (!view) return Error{"WebKitGTK web view is unavailable"};
     state.view = WEBKIT_WEB_VIEW(view);
@@ -270,9 +265,7 @@ DesktopWindow& DesktopWindow::operator=(DesktopWindow&& other) noexcept {
     }
     return *this;
 }
-DesktopWindow::~DesktopWindow() {
-    release_state();
-}
+DesktopWindow::~DesktopWindow() { release_state(); }
 
 void DesktopWindow::release_state() {
     if (signals_) signals_->state = nullptr;
@@ -285,8 +278,8 @@ Result<DesktopWindow> DesktopWindow::create(const WindowConfig& config, std::str
     g_set_prgname(config.application_id.c_str());
     gdk_set_program_class(config.application_id.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
-        return Error{display_failure_text(environment("GDK_BACKEND"), environment("WAYLAND_DISPLAY"),
-                                          environment("DISPLAY"))};
+        return Error{
+            display_failure_text(environment("GDK_BACKEND"), environment("WAYLAND_DISPLAY"), environment("DISPLAY"))};
     }
 
     auto state = std::make_unique<State>();
@@ -394,9 +387,7 @@ bool DesktopWindow::page_has_unsaved_changes() const {
     return title && title[0] == '*';
 }
 
-WindowHandle DesktopWindow::main_window() const {
-    return {state_ ? state_->window : nullptr};
-}
+WindowHandle DesktopWindow::main_window() const { return {state_ ? state_->window : nullptr}; }
 
 Waker DesktopWindow::waker() const {
     return [] { wake_loop(); };

@@ -45,17 +45,15 @@ namespace {
 
 constexpr HRESULT kCancelled = HRESULT_FROM_WIN32(ERROR_CANCELLED);
 
-FileDialogResult failed(HRESULT code) {
-    return FileDialogResult::failed(windows::hresult_text(code));
-}
+FileDialogResult failed(HRESULT code) { return FileDialogResult::failed(windows::hresult_text(code)); }
 
 }  // namespace
 
 FileDialogResult show_file_dialog(const FileDialogRequest& request) {
     const bool open = request.kind == DialogKind::Open;
     ComPtr<IFileDialog> dialog;
-    HRESULT result = CoCreateInstance(open ? CLSID_FileOpenDialog : CLSID_FileSaveDialog, nullptr,
-                                      CLSCTX_INPROC_SERVER, IID_IFileDialog, dialog.put_void());
+    HRESULT result = CoCreateInstance(open ? CLSID_FileOpenDialog : CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IFileDialog, dialog.put_void());
     if (FAILED(result)) return failed(result);
     FILEOPENDIALOGOPTIONS options = 0;
     if (result = dialog->GetOptions(&options); FAILED(result)) return failed(result);
@@ -126,9 +124,9 @@ bool confirm_discard(const DiscardQuestion& question) {
     using TaskDialog = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
     HMODULE controls = GetModuleHandleW(L"comctl32.dll");
     if (!controls) controls = LoadLibraryW(L"comctl32.dll");
-    auto task_dialog = controls ? reinterpret_cast<TaskDialog>(reinterpret_cast<void*>(
-                                      GetProcAddress(controls, "TaskDialogIndirect")))
-                                : nullptr;
+    auto task_dialog =
+        controls ? reinterpret_cast<TaskDialog>(reinterpret_cast<void*>(GetProcAddress(controls, "TaskDialogIndirect")))
+                 : nullptr;
     int chosen = 0;
     if (task_dialog && SUCCEEDED(task_dialog(&config, &chosen, nullptr, nullptr))) return chosen == kDiscard;
     // Without it, a plain question whose default is No, to keep.

@@ -14,13 +14,9 @@ constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 // The icon group of the executable.
 const wchar_t* const kIconResource = MAKEINTRESOURCEW(1);
 
-WindowState* state_of(HWND window) {
-    return reinterpret_cast<WindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
+WindowState* state_of(HWND window) { return reinterpret_cast<WindowState*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
 
-int window_dpi(HWND window) {
-    return std::max(static_cast<int>(GetDpiForWindow(window)), 96);
-}
+int window_dpi(HWND window) { return std::max(static_cast<int>(GetDpiForWindow(window)), 96); }
 
 // The outer size of a window whose client area is the logical size at dpi.
 SIZE window_size_for(int client_width, int client_height, int dpi) {
@@ -67,36 +63,36 @@ LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPAR
     WindowState* state = state_of(window);
     if (!state) return DefWindowProcW(window, message, wparam, lparam);
     switch (message) {
-    case WM_MOVE:
-        if (state->controller) state->controller->NotifyParentWindowPositionChanged();
-        break;
-    case WM_SIZE:
-        fit_controller(*state);
-        // Minimised, the web view stops drawing; restored, it shows again.
-        if (state->controller) state->controller->put_IsVisible(wparam != SIZE_MINIMIZED);
-        break;
-    case WM_SETFOCUS:
-        if (state->controller) state->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
-        break;
-    case WM_CLOSE:
-        // The loop asks its handler; the window goes only when the loop has ended.
-        state->close_requested = true;
-        PostMessageW(window, kWakeMessage, 0, 0);
-        return 0;
-    case WM_GETMINMAXINFO: {
-        const SIZE minimum = window_size_for(state->min_client_width, state->min_client_height, window_dpi(window));
-        reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {minimum.cx, minimum.cy};
-        return 0;
-    }
-    case WM_DPICHANGED: {
-        set_icons(*state, LOWORD(wparam));
-        const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
-        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-        return 0;
-    }
-    default:
-        break;
+        case WM_MOVE:
+            if (state->controller) state->controller->NotifyParentWindowPositionChanged();
+            break;
+        case WM_SIZE:
+            fit_controller(*state);
+            // Minimised, the web view stops drawing; restored, it shows again.
+            if (state->controller) state->controller->put_IsVisible(wparam != SIZE_MINIMIZED);
+            break;
+        case WM_SETFOCUS:
+            if (state->controller) state->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+            break;
+        case WM_CLOSE:
+            // The loop asks its handler; the window goes only when the loop has ended.
+            state->close_requested = true;
+            PostMessageW(window, kWakeMessage, 0, 0);
+            return 0;
+        case WM_GETMINMAXINFO: {
+            const SIZE minimum = window_size_for(state->min_client_width, state->min_client_height, window_dpi(window));
+            reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {minimum.cx, minimum.cy};
+            return 0;
+        }
+        case WM_DPICHANGED: {
+            set_icons(*state, LOWORD(wparam));
+            const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+            SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                         suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+            return 0;
+        }
+        default:
+            break;
     }
     return DefWindowProcW(window, message, wparam, lparam);
 }

@@ -43,8 +43,8 @@ std::wstring environment_variable(const wchar_t* name) {
 
 // <LOCALAPPDATA>\Oberlund/WebView2\<application id>, made with its parents.
 Result<std::wstring> data_folder(const WindowConfig& config) {
-    std::wstring base = config.local_data_folder.empty() ? environment_variable(L"LOCALAPPDATA")
-                                                         : wide(config.local_data_folder);
+    std::wstring base =
+        config.local_data_folder.empty() ? environment_variable(L"LOCALAPPDATA") : wide(config.local_data_folder);
     if (base.empty()) return Error{"LOCALAPPDATA is unavailable"};
     if (base.back() != L'\\' && base.back() != L'/') base += L'\\';
     const std::wstring folder = base + L"Oberlund/WebView2\\" + wide(config.application_id);
@@ -87,14 +87,14 @@ Result<ComPtr<ICoreWebView2Environment>> create_environment(const std::wstring& 
         ComPtr<ICoreWebView2Environment> environment;
     };
     auto completion = std::make_shared<Completion>();
-    auto handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                                ICoreWebView2Environment*>(
-        IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
-        [completion](HRESULT code, ICoreWebView2Environment* environment) -> HRESULT {
-            completion->done = true;
-            if (SUCCEEDED(code)) completion->environment = ComPtr<ICoreWebView2Environment>::share(environment);
-            return S_OK;
-        });
+    auto handler =
+        make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>(
+            IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+            [completion](HRESULT code, ICoreWebView2Environment* environment) -> HRESULT {
+                completion->done = true;
+                if (SUCCEEDED(code)) completion->environment = ComPtr<ICoreWebView2Environment>::share(environment);
+                return S_OK;
+            });
     const HRESULT called = create(nullptr, folder.c_str(), nullptr, handler.get());
     if (FAILED(called)) return Error{kRuntimeFailure + hresult_text(called)};
     pump_until(completion->done);
@@ -146,9 +146,7 @@ Status apply_settings(State& state) {
     return check(settings->put_AreDefaultContextMenusEnabled(FALSE));
 }
 
-std::string taken_text(windows::CoTaskText& text) {
-    return text.text ? narrow(text.text) : std::string();
-}
+std::string taken_text(windows::CoTaskText& text) { return text.text ? narrow(text.text) : std::string(); }
 
 void queue_message(State& state, std::string message) {
     state.messages.push_back(std::move(message));
@@ -255,9 +253,7 @@ DesktopWindow& DesktopWindow::operator=(DesktopWindow&& other) noexcept {
     }
     return *this;
 }
-DesktopWindow::~DesktopWindow() {
-    release_state();
-}
+DesktopWindow::~DesktopWindow() { release_state(); }
 
 void DesktopWindow::release_state() {
     if (state_) release(*state_);

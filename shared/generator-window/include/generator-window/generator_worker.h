@@ -30,6 +30,6 @@ std::string run_job(Generator& generator, const HostJob& job);
 // wake so the UI thread's loop posts it. The thread ends on its own once jobs is closed, so close
 // jobs before the thread is joined.
 std::jthread start_generator_worker(Generator& generator, JobChannel& jobs, ReplyChannel& replies,
-                                   std::function<void()> wake);
+                                    std::function<void()> wake);
 
 }  // namespace kestrel

@@ -26,7 +26,6 @@ struct HostRequest {
 // Nothing for text that is not JSON, a message without a text `op`, or an unknown op.
 std::optional<HostRequest> parse_host_request(std::string_view text);
 
-
 // An open request's first dropped path, if `droppedPaths` is a non-empty list starting with text.
 std::optional<std::string> dropped_path(const HostRequest& request);
 

@@ -32,8 +32,8 @@ class RequestHandler {
 public:
     // language_folder holds language.txt; language is the page's language at start. jobs and
     // replies must outlive the handler.
-    RequestHandler(RequestHost& host, JobChannel& jobs, ReplyChannel& replies,
-                   std::filesystem::path language_folder, std::string language = "ko");
+    RequestHandler(RequestHost& host, JobChannel& jobs, ReplyChannel& replies, std::filesystem::path language_folder,
+                   std::string language = "ko");
 
     // CloseRequested ends the loop, unless the page has unsaved changes and the user keeps them
     // (a close while a save runs ends it at once); WebMessage handles one request; Tick posts

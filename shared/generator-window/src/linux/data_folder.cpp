@@ -12,8 +12,6 @@ std::filesystem::path local_data_base() {
     return {};
 }
 
-std::string path_text(const std::filesystem::path& path) {
-    return path.string();
-}
+std::string path_text(const std::filesystem::path& path) { return path.string(); }
 
 }  // namespace kestrel

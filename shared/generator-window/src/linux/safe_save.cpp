@@ -94,7 +94,8 @@ Result<SaveTarget> resolve_target(const std::string& target) {
             resolved.exists = true;
             return resolved;
         }
-        std::string link(static_cast<std::size_t>(resolved.info.st_size > 0 ? resolved.info.st_size : PATH_MAX) + 1, '\0');
+        std::string link(static_cast<std::size_t>(resolved.info.st_size > 0 ? resolved.info.st_size : PATH_MAX) + 1,
+                         '\0');
         const ssize_t got = ::readlink(resolved.path.c_str(), link.data(), link.size());
         if (got < 0) return Error{system_error_text(errno)};
         link.resize(static_cast<std::size_t>(got));

@@ -15,8 +15,6 @@ std::filesystem::path local_data_base() {
 }
 
 // Never path::string(), which goes through the ANSI code page and loses what it cannot hold.
-std::string path_text(const std::filesystem::path& path) {
-    return windows::narrow(path.native());
-}
+std::string path_text(const std::filesystem::path& path) { return windows::narrow(path.native()); }
 
 }  // namespace kestrel

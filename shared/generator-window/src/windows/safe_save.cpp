@@ -61,9 +61,9 @@ Status check_replaceable(const std::wstring& target, const std::string& target_t
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return persist_error(ERROR_ACCESS_DENIED);
     // A read-only file is read-only on purpose: leave it alone.
     if (attributes & FILE_ATTRIBUTE_READONLY) return persist_error(ERROR_ACCESS_DENIED);
-    const HANDLE probe = ::CreateFileW(target.c_str(), GENERIC_WRITE | DELETE,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE probe =
+        ::CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
         const DWORD code = ::GetLastError();
         if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) {
@@ -148,7 +148,8 @@ Status safe_save(const std::string& target, const std::function<Status(OutFile&)
     {
         auto step = guarded_step(guard);
         if (!::SetFileAttributesW(temp_path.c_str(), FILE_ATTRIBUTE_NORMAL) ||
-            !::MoveFileExW(temp_path.c_str(), wide_target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            !::MoveFileExW(temp_path.c_str(), wide_target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
             const DWORD code = ::GetLastError();
             ::SetFileAttributesW(temp_path.c_str(), FILE_ATTRIBUTE_TEMPORARY);
             ::CloseHandle(handle);

@@ -98,8 +98,9 @@ TEST(RunJob, OpenFailureRepliesTheErrorText) {
 TEST(RunJob, PathThatIsNotUtf8StillGivesAValidReply) {
     FakeGenerator generator;
     std::string reply = run_job(generator, HostJob{RequestOp::Open, "/tmp/caf\xE9.jsn", Json::object()});
-    EXPECT_EQ(reply, "{\"data\":{\"rows\":[{\"kind\":\"InputBit\",\"index\":1,\"label\":\"/tmp/caf\xEF\xBF\xBD.jsn\"}],"
-                     "\"path\":\"/tmp/caf\xEF\xBF\xBD.jsn\"}}");
+    EXPECT_EQ(reply,
+              "{\"data\":{\"rows\":[{\"kind\":\"InputBit\",\"index\":1,\"label\":\"/tmp/caf\xEF\xBF\xBD.jsn\"}],"
+              "\"path\":\"/tmp/caf\xEF\xBF\xBD.jsn\"}}");
 }
 
 // A generator whose output left rows out; the reply tells how many and of which kinds.

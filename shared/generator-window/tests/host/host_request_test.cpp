@@ -18,14 +18,16 @@ TEST(Replies, HaveTheirExactShapes) {
     EXPECT_EQ(open_reply(Json::array(), "/a.jsn"), R"({"data":{"rows":[],"path":"/a.jsn"}})");
     // Rows pass through untouched, members the host does not know included, in their order.
     Json rows = Json::parse(R"([{"z":1,"kind":"DVar","selected":true,"extra":{"b":2,"a":1}}])");
-    EXPECT_EQ(open_reply(rows, "p"), R"({"data":{"rows":[{"z":1,"kind":"DVar","selected":true,"extra":{"b":2,"a":1}}],"path":"p"}})");
+    EXPECT_EQ(open_reply(rows, "p"),
+              R"({"data":{"rows":[{"z":1,"kind":"DVar","selected":true,"extra":{"b":2,"a":1}}],"path":"p"}})");
 }
 
 TEST(ParseHostRequest, KeepsTheWholeMessageForTheGenerator) {
     auto request = parse_host_request(R"({"op":"save","ext":"jsn","format":"64_Byte","rows":[{"kind":"BVar"}],"x":1})");
     ASSERT_TRUE(request);
     EXPECT_EQ(request->op, RequestOp::Save);
-    EXPECT_EQ(request->message.dump(), R"({"op":"save","ext":"jsn","format":"64_Byte","rows":[{"kind":"BVar"}],"x":1})");
+    EXPECT_EQ(request->message.dump(),
+              R"({"op":"save","ext":"jsn","format":"64_Byte","rows":[{"kind":"BVar"}],"x":1})");
 }
 
 }  // namespace

@@ -16,11 +16,29 @@ using testing::write_file;
 
 TEST(NormaliseLanguage, KeepsTheFourCodesAndGivesKoreanForTheRest) {
     const std::pair<const char*, const char*> cases[] = {
-        {"en", "en"},       {"en-US", "en"},     {"en-GB", "en"},   {"ZH_cn", "zh"},    {"vi", "vi"},
-        {"VI", "vi"},       {" Vi_vn\n", "vi"},  {"\tzh\r\n", "zh"}, {"ko", "ko"},      {"fr", "ko"},
-        {"", "ko"},         {"   ", "ko"},       {"de", "ko"},      {"e n", "ko"},      {"-en", "ko"},
-        {"eng", "ko"},      {"en_", "en"},       {"en-US-x", "en"}, {"\xC2\xA0" "en", "en"},
-        {"\xE3\x80\x80zh\xE3\x80\x80", "zh"},    {"\xC3\xA9n", "ko"},
+        {"en", "en"},
+        {"en-US", "en"},
+        {"en-GB", "en"},
+        {"ZH_cn", "zh"},
+        {"vi", "vi"},
+        {"VI", "vi"},
+        {" Vi_vn\n", "vi"},
+        {"\tzh\r\n", "zh"},
+        {"ko", "ko"},
+        {"fr", "ko"},
+        {"", "ko"},
+        {"   ", "ko"},
+        {"de", "ko"},
+        {"e n", "ko"},
+        {"-en", "ko"},
+        {"eng", "ko"},
+        {"en_", "en"},
+        {"en-US-x", "en"},
+        {"\xC2\xA0"
+         "en",
+         "en"},
+        {"\xE3\x80\x80zh\xE3\x80\x80", "zh"},
+        {"\xC3\xA9n", "ko"},
     };
     for (const auto& [text, code] : cases) EXPECT_EQ(normalise_language(text), code) << '"' << text << '"';
 }

@@ -8,15 +8,16 @@ namespace kestrel {
 namespace {
 
 TEST(IconAddress, EscapesEveryByteInFileOrder) {
-    const std::string icon("\x00\x00\x01\x00" "Az09%,\xFF", 11);
+    const std::string icon(
+        "\x00\x00\x01\x00"
+        "Az09%,\xFF",
+        11);
     std::string address = icon_address(icon);
     EXPECT_EQ(address, "data:image/x-icon,%00%00%01%00%41%7A%30%39%25%2C%FF");
     EXPECT_EQ(address.size(), 18 + 3 * icon.size());
 }
 
-TEST(IconAddress, OfEmptyFileIsThePrefixAlone) {
-    EXPECT_EQ(icon_address(""), "data:image/x-icon,");
-}
+TEST(IconAddress, OfEmptyFileIsThePrefixAlone) { EXPECT_EQ(icon_address(""), "data:image/x-icon,"); }
 
 TEST(LanguageLine, IsOneStatementWithTheQuotedCode) {
     for (const char* code : {"ko", "en", "zh", "vi"}) {
@@ -52,8 +53,7 @@ TEST(AssemblePage, FillsTheSixPlaceholdersInOrderOnTheGrowingText) {
         .common_script = "S1\r\n",
         .program_script = "P2\r\n",
     };
-    EXPECT_EQ(assemble_page(pieces, "I", "en"),
-              "<I|TP2\r\n|C|const initialLanguage=\"en\";\nS1\r\n\nP2\r\n\n>");
+    EXPECT_EQ(assemble_page(pieces, "I", "en"), "<I|TP2\r\n|C|const initialLanguage=\"en\";\nS1\r\n\nP2\r\n\n>");
 }
 
 TEST(AssemblePage, BeginAndFinishEqualTheWhole) {

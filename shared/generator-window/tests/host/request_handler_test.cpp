@@ -166,10 +166,8 @@ TEST_F(RequestHandlerTest, FailedDialogRepliesItsErrorText) {
 
 TEST_F(RequestHandlerTest, LanguageMessagesStoreTheNormalisedCodeSilently) {
     const std::pair<const char*, const char*> cases[] = {
-        {R"({"op":"language","code":"en-GB"})", "en"},
-        {R"({"op":"language"})", "ko"},
-        {R"({"op":"language","code":"ZH_cn"})", "zh"},
-        {R"({"op":"language","code":["vi"]})", "ko"},
+        {R"({"op":"language","code":"en-GB"})", "en"}, {R"({"op":"language"})", "ko"},
+        {R"({"op":"language","code":"ZH_cn"})", "zh"}, {R"({"op":"language","code":["vi"]})", "ko"},
         {R"({"op":"language","code":"vi"})", "vi"},
     };
     for (const auto& [message, stored] : cases) {

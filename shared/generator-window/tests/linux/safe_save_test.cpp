@@ -26,8 +26,7 @@ protected:
 
     int temp_files() const {
         int n = 0;
-        for (const auto& e : fs::directory_iterator(dir_.path()))
-            n += e.path().filename().string().starts_with(".tmp");
+        for (const auto& e : fs::directory_iterator(dir_.path())) n += e.path().filename().string().starts_with(".tmp");
         return n;
     }
 
@@ -137,10 +136,13 @@ TEST_F(SafeSave, RelativeTargetNamesItsTemporaryFileWithoutDotSegments) {
     Status dotted = safe_save("./nothing/here.jsn", writes("x"));
     TempFileGuard guard;
     std::string temp;
-    Status plain = safe_save("plain.jsn", [&](OutFile& f) {
-        temp = guard.path;
-        return write_all(f, "x");
-    }, &guard);
+    Status plain = safe_save(
+        "plain.jsn",
+        [&](OutFile& f) {
+            temp = guard.path;
+            return write_all(f, "x");
+        },
+        &guard);
     fs::current_path(old);
     ASSERT_TRUE(plain.ok());
     EXPECT_TRUE(temp.starts_with(path(".tmp"))) << temp;

@@ -93,8 +93,8 @@ TEST_F(SafeSaveWindows, RelativeTargetUsesTheCurrentFolder) {
         escaped.push_back(c);
     }
     ASSERT_FALSE(missing.ok());
-    EXPECT_TRUE(missing.error().text.starts_with(system_error_text(ERROR_PATH_NOT_FOUND) + " at path \"" +
-                                                 escaped + "\\\\.tmp"))
+    EXPECT_TRUE(missing.error().text.starts_with(system_error_text(ERROR_PATH_NOT_FOUND) + " at path \"" + escaped +
+                                                 "\\\\.tmp"))
         << missing.error().text;
 }
 
@@ -143,9 +143,8 @@ TEST_F(SafeSaveWindows, TargetHeldOpenByAnotherProgramIsNamedAndLeftAsItWas) {
         if (c == '\\') quoted.push_back('\\');
         quoted.push_back(c);
     }
-    EXPECT_EQ(saved.error().text,
-              "failed to persist temporary file: " + system_error_text(ERROR_SHARING_VIOLATION) + " at path \"" + quoted +
-                  "\"");
+    EXPECT_EQ(saved.error().text, "failed to persist temporary file: " + system_error_text(ERROR_SHARING_VIOLATION) +
+                                      " at path \"" + quoted + "\"");
     EXPECT_FALSE(wrote);
     EXPECT_EQ(testing::read_file(text_path(target)), "old");
     EXPECT_EQ(temp_files(), 0);
@@ -178,16 +177,11 @@ TEST_F(SafeSaveWindows, RefusesReadOnlyFilesFoldersAndDevicesBeforeWriting) {
         std::string target;
         std::string error;
     } cases[] = {
-        {read_only, denied},
-        {path("folder"), denied},
-        {"NUL", not_a_file},
-        {"con", not_a_file},
-        {path("NUL.jsn"), not_a_file},
-        {path("com1.xlsx"), not_a_file},
-        {path("LPT9"), not_a_file},
-        {path("aux .jsn"), not_a_file},
-        {"\\\\.\\NUL", not_a_file},
-        {"\\\\.\\pipe\\kestrel-nobody", not_a_file},
+        {read_only, denied},           {path("folder"), denied},
+        {"NUL", not_a_file},           {"con", not_a_file},
+        {path("NUL.jsn"), not_a_file}, {path("com1.xlsx"), not_a_file},
+        {path("LPT9"), not_a_file},    {path("aux .jsn"), not_a_file},
+        {"\\\\.\\NUL", not_a_file},    {"\\\\.\\pipe\\kestrel-nobody", not_a_file},
     };
     for (const Case& c : cases) {
         bool wrote = false;

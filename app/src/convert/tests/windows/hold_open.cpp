@@ -7,7 +7,8 @@
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 2) return 2;
-    const HANDLE held = ::CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE held =
+        ::CreateFileW(argv[1], GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (held == INVALID_HANDLE_VALUE) {
         std::printf("failed %lu\n", ::GetLastError());
         return 1;

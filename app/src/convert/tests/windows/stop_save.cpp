@@ -54,7 +54,8 @@ int wmain(int argc, wchar_t** argv) {
     PROCESS_INFORMATION process{};
     // Ctrl+Break reaches a process group of its own; Ctrl+C only the whole console.
     const DWORD flags = event == L"break" ? CREATE_NEW_PROCESS_GROUP : 0;
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, &process)) {
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup,
+                          &process)) {
         return 4;
     }
     // This program ignores the Ctrl+C it sends; set only now, since a child would inherit it.

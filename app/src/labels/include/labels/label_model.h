@@ -29,9 +29,9 @@ enum class LabelKind : std::uint8_t {
 };
 
 inline constexpr std::array<LabelKind, 11> kKindOrder = {
-    LabelKind::InputBit,  LabelKind::InputByte,  LabelKind::InputWord, LabelKind::OutputBit,
+    LabelKind::InputBit,   LabelKind::InputByte,  LabelKind::InputWord, LabelKind::OutputBit,
     LabelKind::OutputByte, LabelKind::OutputWord, LabelKind::Ad,        LabelKind::Da,
-    LabelKind::BVar,      LabelKind::RVar,       LabelKind::DVar,
+    LabelKind::BVar,       LabelKind::RVar,       LabelKind::DVar,
 };
 
 // "InputBit" ... "DVar": compared byte for byte everywhere.
@@ -42,8 +42,7 @@ std::string_view group_name(LabelKind kind);
 std::optional<LabelKind> kind_from_id(std::string_view id);
 
 // A new label row with the five members in their fixed order.
-Json make_row(std::string_view kind, std::uint64_t index, std::string label, std::string desc,
-              std::string original);
+Json make_row(std::string_view kind, std::uint64_t index, std::string label, std::string desc, std::string original);
 
 // A format of at least five characters ending in "_Byte" picks the byte-numbered template;
 // everything else, the empty text included, the word-numbered one.

@@ -23,8 +23,7 @@ using UnplacedCounts = std::map<std::string, std::uint64_t>;
 // neither flushed nor closed. A text longer than a cell holds fails, naming its row, and so does
 // a workbook too large for the reader to read back. When `unplaced` is given, it receives the
 // rows that were left out.
-Status write_workbook(OutFile& file, const Json& rows, std::string_view format,
-                      UnplacedCounts* unplaced = nullptr);
+Status write_workbook(OutFile& file, const Json& rows, std::string_view format, UnplacedCounts* unplaced = nullptr);
 // The package that write_workbook writes, as bytes, with the same failures.
 Result<std::string> workbook_bytes(const Json& rows, std::string_view format, UnplacedCounts* unplaced = nullptr);
 

@@ -31,10 +31,10 @@
 namespace kestrel {
 namespace {
 
+using workbook::reader::LoadedSheet;
 using workbook::sheet::CellRef;
 using workbook::sheet::CellValue;
 using workbook::sheet::CellValueKind;
-using workbook::reader::LoadedSheet;
 using workbook::sheet::RangeRef;
 
 // Columns by letter, so that the expectations read like the layout description.
@@ -163,10 +163,8 @@ TEST_P(TemplateLayoutTest, IoSheetTitleAndHeadings) {
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(text_at(*s, 'A', 1), "PLC&Robot IO mapping support ");
         const std::vector<std::pair<char, std::string_view>> headings = {
-            {'A', "Robot Word"}, {'C', "PLC"}, {'D', "No"}, {'E', "Rob In"},
-            {'F', io.input_direction}, {'G', "설명"},
-            {'H', "Robot Word"}, {'J', "PLC"}, {'K', "No"}, {'L', "Rob Out"},
-            {'M', io.output_direction}, {'N', "설명"},
+            {'A', "Robot Word"}, {'C', "PLC"}, {'D', "No"}, {'E', "Rob In"},  {'F', io.input_direction},  {'G', "설명"},
+            {'H', "Robot Word"}, {'J', "PLC"}, {'K', "No"}, {'L', "Rob Out"}, {'M', io.output_direction}, {'N', "설명"},
         };
         for (const auto& [column, text] : headings) EXPECT_EQ(text_at(*s, column, 2), text) << column << 2;
         // Nothing else in the two top rows; in particular no digit for the reader in E or L.
@@ -207,8 +205,7 @@ TEST_P(TemplateLayoutTest, IoSheetBitRows) {
             EXPECT_EQ(text_at(*s, 'B', row), byte.empty() ? "" : "InB " + byte);
             EXPECT_EQ(text_at(*s, 'H', row), word.empty() ? "" : "OutW " + word);
             EXPECT_EQ(text_at(*s, 'I', row), byte.empty() ? "" : "OutB " + byte);
-            const std::optional<double> plc =
-                in_plc == 0 ? std::optional<double>((row - 3) / plc_rows) : std::nullopt;
+            const std::optional<double> plc = in_plc == 0 ? std::optional<double>((row - 3) / plc_rows) : std::nullopt;
             EXPECT_EQ(number_at(*s, 'C', row), plc);
             EXPECT_EQ(number_at(*s, 'J', row), plc);
 
@@ -320,8 +317,7 @@ TEST_P(TemplateLayoutTest, VariableSheetPages) {
 
             const std::string_view headings[6] = {kVariableKinds[k].number_heading, "명칭", "비고",
                                                   kVariableKinds[k].number_heading, "명칭", "비고"};
-            for (int i = 0; i < 6; ++i)
-                EXPECT_EQ(text_at(*s, shifted(first, i), page.title_row + 1), headings[i]);
+            for (int i = 0; i < 6; ++i) EXPECT_EQ(text_at(*s, shifted(first, i), page.title_row + 1), headings[i]);
 
             for (std::uint32_t row = page.first_data_row; row <= page.last_data_row; ++row) {
                 const std::uint32_t offset = row - page.first_data_row;
@@ -341,8 +337,7 @@ TEST_P(TemplateLayoutTest, VariableSheetPages) {
     for (std::uint32_t row = 1; row <= kVariableLastRow; ++row)
         for (char column : {'A', 'H', 'O'}) EXPECT_FALSE(holds_value(*s, column, row)) << column << row;
     for (std::uint32_t row : {53u, 106u})
-        for (char column = 'A'; column <= 'U'; ++column)
-            EXPECT_FALSE(holds_value(*s, column, row)) << column << row;
+        for (char column = 'A'; column <= 'U'; ++column) EXPECT_FALSE(holds_value(*s, column, row)) << column << row;
 }
 
 TEST_P(TemplateLayoutTest, VariableCellsNamedInTheLayout) {

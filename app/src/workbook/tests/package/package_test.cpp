@@ -32,7 +32,8 @@ TEST(PackageRelationships, TargetsResolveAgainstTheirSource) {
 }
 
 const std::vector<TestSheet> kSheets = {
-    {"IO_Standard", row(3, {number_cell("E3", "0"), text_cell("F3", "Door")}) + row(9, {"<c r=\"Z9\" s=\"1\"/>"}),
+    {"IO_Standard",
+     row(3, {number_cell("E3", "0"), text_cell("F3", "Door")}) + row(9, {"<c r=\"Z9\" s=\"1\"/>"}),
      {"F3:F10", "A:A"}},
     {"B,R,D 변수", row(3, {number_cell("B3", "0")})},
 };
@@ -87,7 +88,8 @@ TEST(PackageWrite, ReplacedAndAddedParts) {
     EXPECT_EQ(p.read_part("[Content_Types].xml").value(), types_before);
 
     ASSERT_TRUE(p.add_part("xl/sharedStrings.xml", "<sst/>",
-                           "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml").ok());
+                           "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml")
+                    .ok());
     EXPECT_FALSE(p.add_part("xl/sharedStrings.xml", "<sst/>", "x").ok());
     EXPECT_EQ(p.part_names().back(), "xl/sharedStrings.xml");
 
@@ -195,17 +197,17 @@ TEST(PackageMarkup, FindMarkupFindsTheFirstOccurrenceAsAPlainSearch) {
     struct Case {
         std::string_view text, needle;
     } cases[] = {
-        {"<a><?pi?></a>", "<?"},            // rare byte second
-        {"?<<? <?", "<?"},                   // the rare byte first seen where no match starts
-        {"<?", "<?"},                        // the whole text
-        {"<", "<?"},                         // a needle longer than the text
+        {"<a><?pi?></a>", "<?"},  // rare byte second
+        {"?<<? <?", "<?"},        // the rare byte first seen where no match starts
+        {"<?", "<?"},             // the whole text
+        {"<", "<?"},              // a needle longer than the text
         {"", "<!DOCTYPE"},
         {"<!DOCTYP<!DOCTYPE x>", "<!DOCTYPE"},
         {"<!DOCTYPE", "<!DOCTYPE"},
-        {"abc?>", "?>"},                     // rare byte first, at the end
+        {"abc?>", "?>"},  // rare byte first, at the end
         {"<x:row></x:sheetData></sheetData>", "</sheetData"},
         {"</sheetDat", "</sheetData"},
-        {"<row></row></row>", "</row"},      // no rare byte: a plain search
+        {"<row></row></row>", "</row"},  // no rare byte: a plain search
         {"no match here", "</row"},
     };
     for (const Case& c : cases) {

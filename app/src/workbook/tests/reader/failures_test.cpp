@@ -47,29 +47,34 @@ TEST_P(ReaderDamagedParts, FailWithTheirWord) {
     EXPECT_EQ(starts(text, c.prefix.size()), c.prefix) << c.what << ": " << text;
 }
 
-const std::string kSheetOpen = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+const std::string kSheetOpen =
+    "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
 const std::string kSheetClose = "</sheetData></worksheet>";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderDamagedParts,
     ::testing::Values(
         DamageCase{"unclosed element", 4, kSheetOpen + "<row r=\"3\">", "XmlError: xl/worksheets/sheet1.xml"},
-        DamageCase{"not XML", 4, "\x01\x02garbage", "XmlError: "},
-        DamageCase{"empty part", 4, "", "XmlError: "},
+        DamageCase{"not XML", 4, "\x01\x02garbage", "XmlError: "}, DamageCase{"empty part", 4, "", "XmlError: "},
         DamageCase{"damaged workbook part", 2, "<workbook><sheets>", "XmlError: xl/workbook.xml"},
         DamageCase{"damaged relationships", 1, "<Relationships", "XmlError: _rels/.rels"},
-        DamageCase{"Latin-1 text", 4, kSheetOpen + "<row r=\"3\"><c r=\"F3\" t=\"inlineStr\"><is><t>caf\xE9</t></is></c></row>" + kSheetClose,
-                   "Uft8Error: xl/worksheets/sheet1.xml"},
+        DamageCase{
+            "Latin-1 text", 4,
+            kSheetOpen + "<row r=\"3\"><c r=\"F3\" t=\"inlineStr\"><is><t>caf\xE9</t></is></c></row>" + kSheetClose,
+            "Uft8Error: xl/worksheets/sheet1.xml"},
         DamageCase{"UTF-16 part", 4, std::string("\xFF\xFE<\0w\0", 6), "Uft8Error: "},
-        DamageCase{"reference to a surrogate", 4,
-                   kSheetOpen + "<row r=\"3\"><c r=\"F3\" t=\"inlineStr\"><is><t>&#xD800;</t></is></c></row>" + kSheetClose,
-                   "Uft8Error: "},
-        DamageCase{"reference beyond Unicode", 4,
-                   kSheetOpen + "<row r=\"3\"><c r=\"F3\" t=\"inlineStr\"><is><t>&#x110000;</t></is></c></row>" + kSheetClose,
-                   "Uft8Error: "},
-        DamageCase{"entity declarations", 4,
-                   "<!DOCTYPE lol [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>" + kSheetOpen + kSheetClose,
-                   "XmlError: "},
+        DamageCase{
+            "reference to a surrogate", 4,
+            kSheetOpen + "<row r=\"3\"><c r=\"F3\" t=\"inlineStr\"><is><t>&#xD800;</t></is></c></row>" + kSheetClose,
+            "Uft8Error: "},
+        DamageCase{
+            "reference beyond Unicode", 4,
+            kSheetOpen + "<row r=\"3\"><c r=\"F3\" t=\"inlineStr\"><is><t>&#x110000;</t></is></c></row>" + kSheetClose,
+            "Uft8Error: "},
+        DamageCase{
+            "entity declarations", 4,
+            "<!DOCTYPE lol [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>" + kSheetOpen + kSheetClose,
+            "XmlError: "},
         DamageCase{"nested declarations", 4, "<!DOCTYPE x [" + std::string(100000, '<') + "!", "XmlError: "},
         DamageCase{"absurd row reference", 4, kSheetOpen + "<row r=\"99999999999\"/>" + kSheetClose, "XmlError: "},
         DamageCase{"absurd cell reference", 4,
@@ -167,17 +172,20 @@ TEST(ReaderHostile, DeepNestingInsideACellIsHarmless) {
     std::string deep;
     for (int i = 0; i < 200000; ++i) deep += "<x>";
     for (int i = 0; i < 200000; ++i) deep += "</x>";
-    entries[4].bytes = kSheetOpen + "<row r=\"3\"><c r=\"E3\"><v>0</v></c><c r=\"F3\">" + deep + "</c></row>" + kSheetClose;
+    entries[4].bytes =
+        kSheetOpen + "<row r=\"3\"><c r=\"E3\"><v>0</v></c><c r=\"F3\">" + deep + "</c></row>" + kSheetClose;
     EXPECT_EQ(error_of(zip_bytes(entries)), "ok: []");
 }
 
 TEST(ReaderHostile, ManySheetsClaimingTheLastRowStayCheap) {
     // Thousands of I/O sheets share one small part whose only far cell is in the last row: the
     // work follows the cells the file holds, not the rows it claims.
-    std::vector<ZipEntry> entries = workbook_entries(
-        {{"IO_Standard", row(3, {number_cell("E3", "0"), text_cell("F3", "x")}) + "<row r=\"1048576\"><c r=\"XFD1048576\" s=\"1\"/></row>"}});
+    std::vector<ZipEntry> entries =
+        workbook_entries({{"IO_Standard", row(3, {number_cell("E3", "0"), text_cell("F3", "x")}) +
+                                              "<row r=\"1048576\"><c r=\"XFD1048576\" s=\"1\"/></row>"}});
     std::string sheets;
-    for (int i = 0; i < 3000; ++i) sheets += "<sheet name=\"IO_Standard " + std::to_string(i) + "\" sheetId=\"1\" r:id=\"rId1\"/>";
+    for (int i = 0; i < 3000; ++i)
+        sheets += "<sheet name=\"IO_Standard " + std::to_string(i) + "\" sheetId=\"1\" r:id=\"rId1\"/>";
     std::string& workbook = entries[2].bytes;
     workbook.replace(workbook.find("<sheets>") + 8, workbook.find("</sheets>") - workbook.find("<sheets>") - 8, sheets);
     EXPECT_EQ(error_of(zip_bytes(entries)),

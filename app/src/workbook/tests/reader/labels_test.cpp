@@ -36,8 +36,7 @@ using Summary = std::vector<std::string>;
 
 TEST(ReaderRows, PlainBitLabelHasTheFiveMembersInOrder) {
     const Json rows = read_rows({{"IO_Standard", row(3, {number_cell("E3", "0"), text_cell("F3", "Door open")})}});
-    EXPECT_EQ(rows.dump(),
-              R"([{"kind":"InputBit","index":0,"label":"Door_open","desc":"","original":"InputBit[0]"}])");
+    EXPECT_EQ(rows.dump(), R"([{"kind":"InputBit","index":0,"label":"Door_open","desc":"","original":"InputBit[0]"}])");
     EXPECT_TRUE(rows[0]["index"].is_number_integer());
 }
 
@@ -67,9 +66,13 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"width does not matter", kE3Label, {"F3:G10"}, {"InputByte[0]=L|"}},
         MergeCase{"one row wide range is a bit", kE3Label, {"F3:H3"}, {"InputBit[0]=L|"}},
         MergeCase{"word at address 16",
-                  row(19, {number_cell("E19", "16"), text_cell("F19", "L")}), {"F19:F50"}, {"InputWord[1]=L|"}},
+                  row(19, {number_cell("E19", "16"), text_cell("F19", "L")}),
+                  {"F19:F50"},
+                  {"InputWord[1]=L|"}},
         MergeCase{"address not a multiple of 8 is divided anyway",
-                  row(3, {number_cell("E3", "20"), text_cell("F3", "L")}), {"F3:F10"}, {"InputByte[2]=L|"}},
+                  row(3, {number_cell("E3", "20"), text_cell("F3", "L")}),
+                  {"F3:F10"},
+                  {"InputByte[2]=L|"}},
         MergeCase{"the last range starting at a cell wins", kE3Label, {"F3:F18", "F3:F10"}, {"InputByte[0]=L|"}},
         MergeCase{"whole columns are ignored", kE3Label, {"F:F"}, {"InputBit[0]=L|"}},
         MergeCase{"whole rows are ignored", kE3Label, {"3:10"}, {"InputBit[0]=L|"}},
@@ -80,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                   {"F3:F18"},
                   {"InputBit[1]=Hidden|"}},
         MergeCase{"output pair uses column M",
-                  row(3, {number_cell("L3", "32"), text_cell("M3", "Out")}), {"M3:M18"}, {"OutputWord[2]=Out|"}}),
+                  row(3, {number_cell("L3", "32"), text_cell("M3", "Out")}),
+                  {"M3:M18"},
+                  {"OutputWord[2]=Out|"}}),
     kestrel::testing::NameFromWhat{});
 
 struct MemoryCase {
@@ -95,26 +100,38 @@ class ReaderMemorySheet : public ::testing::TestWithParam<MemoryCase> {};
 
 TEST_P(ReaderMemorySheet, InputAddressRule) {
     const auto& c = GetParam();
-    const std::string rows = row(4, {number_cell("E4", c.e4), text_cell("F4", "In"), number_cell("L4", c.l4),
-                                     text_cell("M4", "Out")});
+    const std::string rows =
+        row(4, {number_cell("E4", c.e4), text_cell("F4", "In"), number_cell("L4", c.l4), text_cell("M4", "Out")});
     EXPECT_EQ(summary(read_rows({{c.sheet, rows}})), c.expected) << c.sheet << " " << c.e4 << " " << c.l4;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReaderMemorySheet,
     ::testing::Values(
-        MemoryCase{"memory sheet input takes the output address", "IO_Memory", "18001", "12801",
+        MemoryCase{"memory sheet input takes the output address",
+                   "IO_Memory",
+                   "18001",
+                   "12801",
                    {"InputBit[12801]=In|", "OutputBit[12801]=Out|"}},
-        MemoryCase{"output address outside the range keeps the input", "IO_Memory", "18001", "5",
+        MemoryCase{"output address outside the range keeps the input",
+                   "IO_Memory",
+                   "18001",
+                   "5",
                    {"InputBit[18001]=In|", "OutputBit[5]=Out|"}},
-        MemoryCase{"other sheets keep the input address", "IO_Standard", "18001", "12801",
+        MemoryCase{"other sheets keep the input address",
+                   "IO_Standard",
+                   "18001",
+                   "12801",
                    {"InputBit[18001]=In|", "OutputBit[12801]=Out|"}},
-        MemoryCase{"sheet name in any case and the last address", "my io_MEMORY copy", "19023", "13823",
+        MemoryCase{"sheet name in any case and the last address",
+                   "my io_MEMORY copy",
+                   "19023",
+                   "13823",
                    {"InputBit[13823]=In|", "OutputBit[13823]=Out|"}},
-        MemoryCase{"just past the range", "IO_Memory", "19024", "13824",
-                   {"InputBit[19024]=In|", "OutputBit[13824]=Out|"}},
-        MemoryCase{"just before the range", "IO_Memory", "18000", "12800",
-                   {"InputBit[18000]=In|", "OutputBit[12800]=Out|"}}),
+        MemoryCase{
+            "just past the range", "IO_Memory", "19024", "13824", {"InputBit[19024]=In|", "OutputBit[13824]=Out|"}},
+        MemoryCase{
+            "just before the range", "IO_Memory", "18000", "12800", {"InputBit[18000]=In|", "OutputBit[12800]=Out|"}}),
     kestrel::testing::NameFromWhat{});
 
 struct SheetNameCase {
@@ -128,8 +145,8 @@ class ReaderSheetNames : public ::testing::TestWithParam<SheetNameCase> {};
 // Each sheet holds an I/O bit label in row 3 and a B variable in the same row.
 TEST_P(ReaderSheetNames, ClassFromTheLowerCasedName) {
     const auto& c = GetParam();
-    const std::string rows = row(3, {number_cell("B3", "7"), text_cell("C3", "Var"), number_cell("E3", "1"),
-                                     text_cell("F3", "Bit")});
+    const std::string rows =
+        row(3, {number_cell("B3", "7"), text_cell("C3", "Var"), number_cell("E3", "1"), text_cell("F3", "Bit")});
     EXPECT_EQ(summary(read_rows({{c.name, rows}})), c.expected) << c.name;
 }
 
@@ -148,7 +165,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReaderRows, TextsAreTrimmedAndLabelWordsJoined) {
     const std::string rows =
         row(3, {number_cell("E3", "0"), text_cell("F3", "  Door\topen "), text_cell("G3", " line one\nline two  ")}) +
-        row(4, {number_cell("E4", "1"), text_cell("F4", "\xE3\x80\x80" "Door\xC2\xA0open\xE2\x80\x83lamp\xE2\x80\xA8")}) +
+        row(4, {number_cell("E4", "1"), text_cell("F4",
+                                                  "\xE3\x80\x80"
+                                                  "Door\xC2\xA0open\xE2\x80\x83lamp\xE2\x80\xA8")}) +
         row(5, {number_cell("E5", "2"), text_cell("F5", " \t "), text_cell("G5", "only a description")}) +
         row(6, {number_cell("E6", "3"), text_cell("F6", " "), text_cell("G6", "\n")});
     EXPECT_EQ(summary(read_rows({{"IO_Standard", rows}})),
@@ -178,15 +197,16 @@ TEST(ReaderRows, KeysSpreadOverSheetsTakeTheLastNonEmptyTexts) {
                                row(4, {number_cell("E4", "2"), text_cell("G4", "B2 desc")});
     const std::string third = row(3, {number_cell("E3", "0"), text_cell("F3", "C0")}) +
                               row(4, {number_cell("E4", "2"), text_cell("F4", "C2")});
-    EXPECT_EQ(summary(read_rows({{"IO_Standard", first}, {"IO_Fieldbus_slave", second}, {"IO_Fieldbus_master", third}})),
-              (Summary{"InputBit[0]=C0|first", "InputBit[1]=B1|", "InputBit[2]=C2|B2 desc"}));
+    EXPECT_EQ(
+        summary(read_rows({{"IO_Standard", first}, {"IO_Fieldbus_slave", second}, {"IO_Fieldbus_master", third}})),
+        (Summary{"InputBit[0]=C0|first", "InputBit[1]=B1|", "InputBit[2]=C2|B2 desc"}));
 }
 
 TEST(ReaderRows, OutputPairOfARowComesAfterItsInputPair) {
     // The same bit written as input in both pairs cannot happen, but two rows of one kind can:
     // rows 3 and 4 carry output address 9; the later row wins.
-    const std::string rows = row(3, {number_cell("L3", "9"), text_cell("M3", "A")}) +
-                             row(4, {number_cell("L4", "9"), text_cell("M4", "B")});
+    const std::string rows =
+        row(3, {number_cell("L3", "9"), text_cell("M3", "A")}) + row(4, {number_cell("L4", "9"), text_cell("M4", "B")});
     EXPECT_EQ(summary(read_rows({{"IO_Standard", rows}})), (Summary{"OutputBit[9]=B|"}));
 }
 
@@ -209,8 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"largest address", number_cell("E3", "4294967295"), {"InputBit[4294967295]=L|"}},
                       AddressCase{"fraction cut at the point", number_cell("E3", "1.5"), {"InputBit[1]=L|"}},
                       AddressCase{"minus sign skipped", number_cell("E3", "-3"), {"InputBit[3]=L|"}},
-                      AddressCase{"small number written without exponent", number_cell("E3", "1E-7"),
-                                  {"InputBit[0]=L|"}},
+                      AddressCase{
+                          "small number written without exponent", number_cell("E3", "1E-7"), {"InputBit[0]=L|"}},
                       AddressCase{"number in exponent form", number_cell("E3", "1.2E3"), {"InputBit[1200]=L|"}},
                       AddressCase{"first digit run of a text", text_cell("E3", "InW 12"), {"InputBit[12]=L|"}},
                       AddressCase{"digits before a letter", text_cell("E3", "12a3"), {"InputBit[12]=L|"}},
@@ -235,12 +255,10 @@ TEST(ReaderRows, VariableBlocksFromRowThree) {
 }
 
 TEST(ReaderRows, ResultIsInIdentifierByteOrderThenIndex) {
-    const std::string io = row(3, {number_cell("E3", "3000000000"), text_cell("F3", "a"), number_cell("L3", "16"),
-                                   text_cell("M3", "b")}) +
-                           row(4, {number_cell("E4", "10"), text_cell("F4", "c"), number_cell("L4", "0"),
-                                   text_cell("M4", "d")}) +
-                           row(5, {number_cell("E5", "9"), text_cell("F5", "e"), number_cell("L5", "8"),
-                                   text_cell("M5", "f")});
+    const std::string io =
+        row(3, {number_cell("E3", "3000000000"), text_cell("F3", "a"), number_cell("L3", "16"), text_cell("M3", "b")}) +
+        row(4, {number_cell("E4", "10"), text_cell("F4", "c"), number_cell("L4", "0"), text_cell("M4", "d")}) +
+        row(5, {number_cell("E5", "9"), text_cell("F5", "e"), number_cell("L5", "8"), text_cell("M5", "f")});
     const std::string vars = row(3, {number_cell("S3", "1"), text_cell("T3", "g"), number_cell("I3", "2"),
                                      text_cell("J3", "h"), number_cell("B3", "3"), text_cell("C3", "i")});
     const Json rows = read_rows({{"B,R,D", vars}, {"IO_Standard", io, {"M3:M18", "M5:M12"}}});

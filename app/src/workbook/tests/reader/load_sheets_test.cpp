@@ -20,7 +20,8 @@ using namespace kestrel::workbook::sheet;
 namespace {
 
 const std::vector<TestSheet> kSheets = {
-    {"IO_Standard", row(3, {number_cell("E3", "0"), text_cell("F3", "Door")}) + row(9, {"<c r=\"Z9\" s=\"1\"/>"}),
+    {"IO_Standard",
+     row(3, {number_cell("E3", "0"), text_cell("F3", "Door")}) + row(9, {"<c r=\"Z9\" s=\"1\"/>"}),
      {"F3:F10", "A:A"}},
     {"B,R,D 변수", row(3, {number_cell("B3", "0")})},
 };

@@ -76,8 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"formula error result", "<c r=\"F3\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>", "#DIV/0!"},
         ValueCase{"formula without result", "<c r=\"F3\"><f>1+1</f></c>", ""},
         ValueCase{"formatting only", "<c r=\"F3\" s=\"3\"/>", ""},
-        ValueCase{"character references", "<c r=\"F3\" t=\"inlineStr\"><is><t>A&#x42;&#67;&amp;</t></is></c>",
-                  "ABC&"},
+        ValueCase{"character references", "<c r=\"F3\" t=\"inlineStr\"><is><t>A&#x42;&#67;&amp;</t></is></c>", "ABC&"},
         ValueCase{"unsupported error value", "<c r=\"F3\" t=\"e\"><v>#BOGUS!</v></c>",
                   "error: Unsupported cell error value '#BOGUS!'"}),
     kestrel::testing::NameFromWhat{});
@@ -97,7 +96,8 @@ TEST(ReaderParts, PrefixedElementsAndImplicitPositions) {
     entries[4].bytes =
         "<x:worksheet xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><x:sheetData>"
         "<x:row r=\"3\"><x:c r=\"E3\"><x:v>5</x:v></x:c><x:c t=\"inlineStr\"><x:is><x:t>Next</x:t></x:is></x:c></x:row>"
-        "<x:row><x:c r=\"E4\"><x:v>6</x:v></x:c><x:c r=\"F4\" t=\"inlineStr\"><x:is><x:t>Four</x:t></x:is></x:c></x:row>"
+        "<x:row><x:c r=\"E4\"><x:v>6</x:v></x:c><x:c r=\"F4\" "
+        "t=\"inlineStr\"><x:is><x:t>Four</x:t></x:is></x:c></x:row>"
         "</x:sheetData><x:mergeCells><x:mergeCell ref=\"F4:F11\"/></x:mergeCells></x:worksheet>";
     auto rows = read_workbook_bytes(as_bytes(zip_bytes(entries)));
     ASSERT_TRUE(rows.ok()) << rows.error().text;
@@ -156,8 +156,8 @@ TEST(ReaderMarkup, IllFormedTextFailsAndWellFormedTextReads) {
     for (const MarkupCase& c : cases) {
         const std::string inline_cell = "<c r=\"F3\" t=\"inlineStr\"><is><t>" + c.text + "</t></is></c>";
         const std::string shared_cell = "<c r=\"F3\" t=\"s\"><v>0</v></c>";
-        for (const auto& [where, label] :
-             {std::pair{"inline", label_of(inline_cell)}, std::pair{"shared", label_of(shared_cell, {"<t>" + c.text + "</t>"})}}) {
+        for (const auto& [where, label] : {std::pair{"inline", label_of(inline_cell)},
+                                           std::pair{"shared", label_of(shared_cell, {"<t>" + c.text + "</t>"})}}) {
             if (c.outcome == ill) {
                 EXPECT_TRUE(label.starts_with(ill)) << c.what << " (" << where << "): " << label;
                 EXPECT_NE(label.find("is not well-formed XML"), std::string::npos) << label;

@@ -69,7 +69,8 @@ TEST(CellValues, EscapesDecodeAndEncodeBack) {
          }) {
         EXPECT_EQ(decode_escapes(stored), text) << stored;
     }
-    for (const std::string text : {"line\r\nbreak", "_x0041_ literal", "bell\x07", "tab\tand\nnewline", "\xEF\xBF\xBE"}) {
+    for (const std::string text :
+         {"line\r\nbreak", "_x0041_ literal", "bell\x07", "tab\tand\nnewline", "\xEF\xBF\xBE"}) {
         EXPECT_EQ(decode_escapes(encode_escapes(text)), text);
     }
     EXPECT_EQ(encode_escapes("a\r\nb\x01"), "a\r\nb_x0001_");

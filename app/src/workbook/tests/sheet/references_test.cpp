@@ -41,7 +41,9 @@ TEST(CellReferences, CellAndRangeReferences) {
                                            {"$1", std::nullopt},
                                            {"$$A1", std::nullopt},
                                            {"A1 ", std::nullopt},
-                                           {"\xC3\x81" "1", std::nullopt}}) {
+                                           {"\xC3\x81"
+                                            "1",
+                                            std::nullopt}}) {
         EXPECT_EQ(parse_cell_ref(c.text), c.cell) << c.text;
         // A cell's own reference in a sheet reads the same way.
         pugi::xml_document doc;

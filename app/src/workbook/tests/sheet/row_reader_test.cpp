@@ -15,9 +15,10 @@ namespace {
 
 TEST(SheetCells, RepeatedAndUnorderedCellsKeepTheLastValue) {
     pugi::xml_document doc;
-    const std::string xml = "<worksheet><sheetData><row r=\"5\"><c r=\"B5\"><v>2</v></c><c r=\"A5\"><v>1</v></c>"
-                            "</row><row r=\"2\"><c r=\"A2\"><v>3</v></c></row><row r=\"5\"><c r=\"B5\"><v>4</v></c>"
-                            "</row></sheetData></worksheet>";
+    const std::string xml =
+        "<worksheet><sheetData><row r=\"5\"><c r=\"B5\"><v>2</v></c><c r=\"A5\"><v>1</v></c>"
+        "</row><row r=\"2\"><c r=\"A2\"><v>3</v></c></row><row r=\"5\"><c r=\"B5\"><v>4</v></c>"
+        "</row></sheetData></worksheet>";
     ASSERT_TRUE(parse_xml("sheet.xml", xml, doc).ok());
     auto cells = read_sheet_cells(doc, {}, "sheet.xml");
     ASSERT_TRUE(cells.ok()) << cells.error().text;

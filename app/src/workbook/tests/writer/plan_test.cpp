@@ -36,8 +36,7 @@ LabelGroups groups_of(const Json& rows) {
 }
 
 // The text written at (row, column), or nullopt when the plan leaves the cell alone.
-std::optional<std::string> written(const std::vector<CellWrite>& writes, std::uint32_t row,
-                                   std::uint32_t column) {
+std::optional<std::string> written(const std::vector<CellWrite>& writes, std::uint32_t row, std::uint32_t column) {
     std::optional<std::string> text;
     for (const CellWrite& w : writes) {
         if (w.row == row && w.column == column) text = w.text;
@@ -58,7 +57,7 @@ constexpr std::uint32_t F = 6, G = 7, M = 13, N = 14;
 
 struct RowCheckCase {
     const char* name;
-    const char* rows;  // JSON
+    const char* rows;   // JSON
     const char* error;  // nullptr: passes
 };
 
@@ -77,42 +76,35 @@ TEST_P(RowChecks, GiveTheFirstFailingRowsText) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RowChecks,
-    ::testing::Values(
-        RowCheckCase{"empty", "[]", nullptr},
-        RowCheckCase{"largest_index", R"([{"kind":"InputBit","index":4294967295}])", nullptr},
-        RowCheckCase{"unknown_kind_passes", R"([{"kind":"Nothing","index":1}])", nullptr},
-        RowCheckCase{"kind_missing", R"([{"index":1}])", "Invalid label type"},
-        RowCheckCase{"kind_not_string", R"([{"kind":7,"index":1}])", "Invalid label type"},
-        RowCheckCase{"row_not_object", R"([5])", "Invalid label type"},
-        RowCheckCase{"index_fraction", R"([{"kind":"InputBit","index":3.0}])",
-                     "Invalid label index"},
-        RowCheckCase{"index_exponent", R"([{"kind":"InputBit","index":1e2}])",
-                     "Invalid label index"},
-        RowCheckCase{"index_negative", R"([{"kind":"InputBit","index":-1}])",
-                     "Invalid label index"},
-        RowCheckCase{"index_string", R"([{"kind":"InputBit","index":"3"}])",
-                     "Invalid label index"},
-        RowCheckCase{"index_null", R"([{"kind":"InputBit","index":null}])",
-                     "Invalid label index"},
-        RowCheckCase{"index_missing", R"([{"kind":"InputBit"}])", "Invalid label index"},
-        RowCheckCase{"index_too_large", R"([{"kind":"InputBit","index":4294967296}])",
-                     "number too large to fit in target type"},
-        RowCheckCase{"duplicate", R"([{"kind":"OutputBit","index":5},{"kind":"OutputBit","index":5}])",
-                     "Duplicate \"OutputBit\"[5]"},
-        RowCheckCase{"duplicate_never_written_kind",
-                     R"([{"kind":"Ad","index":5},{"kind":"Ad","index":5}])", "Duplicate \"Ad\"[5]"},
-        RowCheckCase{"duplicate_kind_escaped",
-                     R"([{"kind":"A\"b","index":0},{"kind":"A\"b","index":0}])",
-                     "Duplicate \"A\\\"b\"[0]"},
-        RowCheckCase{"same_index_other_kind",
-                     R"([{"kind":"InputBit","index":5},{"kind":"OutputBit","index":5}])", nullptr},
-        RowCheckCase{"kinds_compared_exactly",
-                     R"([{"kind":"InputBit","index":5},{"kind":"inputbit","index":5}])", nullptr},
-        RowCheckCase{"earlier_row_decides",
-                     R"([{"kind":"InputBit","index":-1},{"index":2}])", "Invalid label index"},
-        RowCheckCase{"earlier_row_decides_over_duplicate",
-                     R"([{"kind":"InputBit","index":1},{"index":2},{"kind":"InputBit","index":1}])",
-                     "Invalid label type"}),
+    ::testing::Values(RowCheckCase{"empty", "[]", nullptr},
+                      RowCheckCase{"largest_index", R"([{"kind":"InputBit","index":4294967295}])", nullptr},
+                      RowCheckCase{"unknown_kind_passes", R"([{"kind":"Nothing","index":1}])", nullptr},
+                      RowCheckCase{"kind_missing", R"([{"index":1}])", "Invalid label type"},
+                      RowCheckCase{"kind_not_string", R"([{"kind":7,"index":1}])", "Invalid label type"},
+                      RowCheckCase{"row_not_object", R"([5])", "Invalid label type"},
+                      RowCheckCase{"index_fraction", R"([{"kind":"InputBit","index":3.0}])", "Invalid label index"},
+                      RowCheckCase{"index_exponent", R"([{"kind":"InputBit","index":1e2}])", "Invalid label index"},
+                      RowCheckCase{"index_negative", R"([{"kind":"InputBit","index":-1}])", "Invalid label index"},
+                      RowCheckCase{"index_string", R"([{"kind":"InputBit","index":"3"}])", "Invalid label index"},
+                      RowCheckCase{"index_null", R"([{"kind":"InputBit","index":null}])", "Invalid label index"},
+                      RowCheckCase{"index_missing", R"([{"kind":"InputBit"}])", "Invalid label index"},
+                      RowCheckCase{"index_too_large", R"([{"kind":"InputBit","index":4294967296}])",
+                                   "number too large to fit in target type"},
+                      RowCheckCase{"duplicate", R"([{"kind":"OutputBit","index":5},{"kind":"OutputBit","index":5}])",
+                                   "Duplicate \"OutputBit\"[5]"},
+                      RowCheckCase{"duplicate_never_written_kind",
+                                   R"([{"kind":"Ad","index":5},{"kind":"Ad","index":5}])", "Duplicate \"Ad\"[5]"},
+                      RowCheckCase{"duplicate_kind_escaped", R"([{"kind":"A\"b","index":0},{"kind":"A\"b","index":0}])",
+                                   "Duplicate \"A\\\"b\"[0]"},
+                      RowCheckCase{"same_index_other_kind",
+                                   R"([{"kind":"InputBit","index":5},{"kind":"OutputBit","index":5}])", nullptr},
+                      RowCheckCase{"kinds_compared_exactly",
+                                   R"([{"kind":"InputBit","index":5},{"kind":"inputbit","index":5}])", nullptr},
+                      RowCheckCase{"earlier_row_decides", R"([{"kind":"InputBit","index":-1},{"index":2}])",
+                                   "Invalid label index"},
+                      RowCheckCase{"earlier_row_decides_over_duplicate",
+                                   R"([{"kind":"InputBit","index":1},{"index":2},{"kind":"InputBit","index":1}])",
+                                   "Invalid label type"}),
     [](const ::testing::TestParamInfo<RowCheckCase>& test) { return std::string(test.param.name); });
 
 TEST(RowChecks, NonArrayIsMissingEntries) {
@@ -151,47 +143,32 @@ struct DoubleWordCase {
 
 class DoubleWord : public ::testing::TestWithParam<DoubleWordCase> {};
 
-TEST_P(DoubleWord, Matches) {
-    EXPECT_EQ(mentions_double_word(GetParam().text), GetParam().matches) << GetParam().text;
-}
+TEST_P(DoubleWord, Matches) { EXPECT_EQ(mentions_double_word(GetParam().text), GetParam().matches) << GetParam().text; }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, DoubleWord,
     ::testing::Values(
         DoubleWordCase{"digit and words in parentheses", "Speed (2 words)", true},
-        DoubleWordCase{"hyphen", "2-word", true},
-        DoubleWordCase{"underscore", "2_words", true},
-        DoubleWordCase{"spaced hyphen", "2 - word", true},
-        DoubleWordCase{"two in letters", "two words", true},
+        DoubleWordCase{"hyphen", "2-word", true}, DoubleWordCase{"underscore", "2_words", true},
+        DoubleWordCase{"spaced hyphen", "2 - word", true}, DoubleWordCase{"two in letters", "two words", true},
         DoubleWordCase{"upper case with two spaces", "TWO  WORD", true},
-        DoubleWordCase{"double word", "double word", true},
-        DoubleWordCase{"double hyphen word", "Double-Word", true},
-        DoubleWordCase{"double word joined", "doubleword", true},
-        DoubleWordCase{"dword in upper case", "DWORD", true},
-        DoubleWordCase{"dword after a word", "value dword", true},
-        DoubleWordCase{"32 bit", "32 bit", true},
-        DoubleWordCase{"32 bits hyphenated", "32-bits", true},
-        DoubleWordCase{"32bit joined", "32bit", true},
+        DoubleWordCase{"double word", "double word", true}, DoubleWordCase{"double hyphen word", "Double-Word", true},
+        DoubleWordCase{"double word joined", "doubleword", true}, DoubleWordCase{"dword in upper case", "DWORD", true},
+        DoubleWordCase{"dword after a word", "value dword", true}, DoubleWordCase{"32 bit", "32 bit", true},
+        DoubleWordCase{"32 bits hyphenated", "32-bits", true}, DoubleWordCase{"32bit joined", "32bit", true},
         DoubleWordCase{"Korean word after the digit", "2워드", true},
         DoubleWordCase{"Korean count word", "2개 워드", true},
         DoubleWordCase{"Korean count word with particle", "2개의 워드", true},
         DoubleWordCase{"Korean two in letters", "두 개의 워드", true},
-        DoubleWordCase{"Korean double word", "더블 워드", true},
-        DoubleWordCase{"Korean dual word", "이중워드", true},
+        DoubleWordCase{"Korean double word", "더블 워드", true}, DoubleWordCase{"Korean dual word", "이중워드", true},
         DoubleWordCase{"Korean inside a sentence", "속도 2워드 값", true},
         // Unicode white space counts as white space.
-        DoubleWordCase{"ideographic space", "two\u3000words", true},
-        DoubleWordCase{"empty text", "", false},
-        DoubleWordCase{"no mention", "Speed", false},
-        DoubleWordCase{"words alone", "words", false},
-        DoubleWordCase{"twelve words", "12 words", false},
-        DoubleWordCase{"digit inside a word", "a2 words", false},
-        DoubleWordCase{"longer word", "2 wordsmith", false},
-        DoubleWordCase{"dwords plural", "dwords", false},
-        DoubleWordCase{"132 bit", "132 bit", false},
-        DoubleWordCase{"bitten", "32 bitten", false},
-        DoubleWordCase{"two words joined", "twowords", false},
-        DoubleWordCase{"Korean word alone", "워드", false},
+        DoubleWordCase{"ideographic space", "two\u3000words", true}, DoubleWordCase{"empty text", "", false},
+        DoubleWordCase{"no mention", "Speed", false}, DoubleWordCase{"words alone", "words", false},
+        DoubleWordCase{"twelve words", "12 words", false}, DoubleWordCase{"digit inside a word", "a2 words", false},
+        DoubleWordCase{"longer word", "2 wordsmith", false}, DoubleWordCase{"dwords plural", "dwords", false},
+        DoubleWordCase{"132 bit", "132 bit", false}, DoubleWordCase{"bitten", "32 bitten", false},
+        DoubleWordCase{"two words joined", "twowords", false}, DoubleWordCase{"Korean word alone", "워드", false},
         // Hangul letters are word characters, so there is no boundary between them and a digit.
         DoubleWordCase{"Hangul before the digit", "속도2 words", false},
         DoubleWordCase{"Hangul before dword", "속도dword", false},
@@ -219,8 +196,8 @@ TEST(DoubleWordPattern, WhiteSpaceIsTheReadersWhiteSpace) {
 const ColumnNumbers kStandard = consecutive(0, 128);
 
 TEST(PairWalk, DoubleWordSpansThirtyTwoRowsAndSkipsTheNextWord) {
-    Json rows = Json::array({row("InputWord", 1, "Speed", "Speed (2 words)"),
-                             row("InputWord", 2, "Hidden", "not written")});
+    Json rows =
+        Json::array({row("InputWord", 1, "Speed", "Speed (2 words)"), row("InputWord", 2, "Hidden", "not written")});
     PairPlan plan = plan_pair_walk(kStandard, kInputAddressColumn, "Input", groups_of(rows));
     EXPECT_EQ(written(plan.writes, 19, F), "Speed");
     EXPECT_EQ(written(plan.writes, 19, G), "Speed (2 words)");
@@ -260,8 +237,8 @@ TEST(PairWalk, ByteSharingItsBlockWithABitBecomesADescriptionLine) {
 }
 
 TEST(PairWalk, WordHidesTheBytesInsideIt) {
-    Json rows = Json::array({row("InputWord", 1, "W", "word"), row("InputByte", 2, "B2", "x"),
-                             row("InputByte", 3, "B3", "y")});
+    Json rows =
+        Json::array({row("InputWord", 1, "W", "word"), row("InputByte", 2, "B2", "x"), row("InputByte", 3, "B3", "y")});
     PairPlan plan = plan_pair_walk(kStandard, kInputAddressColumn, "Input", groups_of(rows));
     EXPECT_EQ(written(plan.writes, 19, F), "W");
     EXPECT_EQ(written(plan.writes, 19, G), "word");
@@ -271,8 +248,8 @@ TEST(PairWalk, WordHidesTheBytesInsideIt) {
 }
 
 TEST(PairWalk, BitWordAndByteLinesInOrder) {
-    Json rows = Json::array({row("InputByte", 2, "B", "byte"), row("InputBit", 16, "Bit", "bit"),
-                             row("InputWord", 1, "W", "word")});
+    Json rows = Json::array(
+        {row("InputByte", 2, "B", "byte"), row("InputBit", 16, "Bit", "bit"), row("InputWord", 1, "W", "word")});
     PairPlan plan = plan_pair_walk(kStandard, kInputAddressColumn, "Input", groups_of(rows));
     EXPECT_EQ(written(plan.writes, 19, F), "Bit");
     EXPECT_EQ(written(plan.writes, 19, G), "bit\r\nW: word\r\nB: byte");
@@ -283,8 +260,8 @@ TEST(PairWalk, BitWordAndByteLinesInOrder) {
 }
 
 TEST(PairWalk, LinesWithoutDescriptionAndRepeatedLines) {
-    Json rows = Json::array({row("InputWord", 1, "W", ""), row("InputBit", 16, "", "W"),
-                             row("InputByte", 2, "", ""), row("InputBit", 40, "x", Json(5))});
+    Json rows = Json::array({row("InputWord", 1, "W", ""), row("InputBit", 16, "", "W"), row("InputByte", 2, "", ""),
+                             row("InputBit", 40, "x", Json(5))});
     PairPlan plan = plan_pair_walk(kStandard, kInputAddressColumn, "Input", groups_of(rows));
     // The word line "W" equals the bit's description; the byte's line is empty.
     EXPECT_EQ(written(plan.writes, 19, G), "W");
@@ -294,8 +271,8 @@ TEST(PairWalk, LinesWithoutDescriptionAndRepeatedLines) {
 }
 
 TEST(PairWalk, DoubleWordBlockWithBitsCarriesTheSecondWordsLine) {
-    Json rows = Json::array({row("InputWord", 1, "W1", "DWORD"), row("InputWord", 2, "W2", ""),
-                             row("InputBit", 20, "b", "")});
+    Json rows =
+        Json::array({row("InputWord", 1, "W1", "DWORD"), row("InputWord", 2, "W2", ""), row("InputBit", 20, "b", "")});
     PairPlan plan = plan_pair_walk(kStandard, kInputAddressColumn, "Input", groups_of(rows));
     ASSERT_EQ(plan.records.size(), 1u);
     EXPECT_EQ(plan.records[0].last_row, 50u);
@@ -313,8 +290,8 @@ TEST(PairWalk, BlockStopsAtTheHighestRow) {
 }
 
 TEST(PairWalk, BitsOnTheirOwnRowsAndOutputColumns) {
-    Json rows = Json::array({row("OutputBit", 0, "A", "first"), row("OutputBit", 127, "Z", "last"),
-                             row("InputBit", 5, "in", "")});
+    Json rows = Json::array(
+        {row("OutputBit", 0, "A", "first"), row("OutputBit", 127, "Z", "last"), row("InputBit", 5, "in", "")});
     PairPlan plan = plan_pair_walk(kStandard, kOutputAddressColumn, "Output", groups_of(rows));
     EXPECT_EQ(written(plan.writes, 3, M), "A");
     EXPECT_EQ(written(plan.writes, 3, N), "first");
@@ -339,10 +316,8 @@ TEST(PairWalk, RowsWithoutAddressAreSkipped) {
 TEST(PairWalk, AddressesThatNoRowCarriesAreLeftOut) {
     Json rows = Json::array({row("InputBit", 2100, "far", "")});
     // The byte-numbered slave sheet ends at 2047; the word-numbered one at 2559.
-    EXPECT_TRUE(plan_pair_walk(consecutive(512, 1536), kInputAddressColumn, "Input",
-                               groups_of(rows)).writes.empty());
-    PairPlan plan =
-        plan_pair_walk(consecutive(512, 2048), kInputAddressColumn, "Input", groups_of(rows));
+    EXPECT_TRUE(plan_pair_walk(consecutive(512, 1536), kInputAddressColumn, "Input", groups_of(rows)).writes.empty());
+    PairPlan plan = plan_pair_walk(consecutive(512, 2048), kInputAddressColumn, "Input", groups_of(rows));
     EXPECT_EQ(written(plan.writes, 1591, F), "far");
 }
 
@@ -379,8 +354,7 @@ TEST(MergeChanges, RemovesTouchedRangesInTheLabelOrDescriptionColumn) {
 
 TEST(MergeChanges, OutputPairUsesItsOwnColumns) {
     std::vector<BlockRecord> records = {{3, 18, true}};
-    MergeChanges changes =
-        plan_merge_changes({"F3:F18", "M3:M4", "N10:N11"}, records, kOutputAddressColumn);
+    MergeChanges changes = plan_merge_changes({"F3:F18", "M3:M4", "N10:N11"}, records, kOutputAddressColumn);
     EXPECT_EQ(changes.removed, (std::vector<std::size_t>{1, 2}));
     EXPECT_EQ(changes.added, (std::vector<std::string>{"M3:M18", "N3:N18"}));
 }
@@ -415,9 +389,12 @@ TEST(InputColumnRepair, StoresTheColumnLAddressWhereTheReaderWouldSubstitute) {
 
 TEST(InputColumnRepair, OnlyTheSubstitutionRange) {
     ColumnNumbers e(6), l(6);
-    e[3] = 18000;  l[3] = 12800;  // below the range
-    e[4] = 19024;  l[4] = 13824;  // above it
-    e[5] = 19023;  l[5] = 13823;  // its last value
+    e[3] = 18000;
+    l[3] = 12800;  // below the range
+    e[4] = 19024;
+    l[4] = 13824;  // above it
+    e[5] = 19023;
+    l[5] = 13823;  // its last value
     std::vector<NumberWrite> writes = plan_input_column_repair(e, l);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].row, 5u);
@@ -445,9 +422,8 @@ std::array<ColumnNumbers, 6> variable_numbers() {
 
 TEST(VariableBlocks, LabelsLandBesideTheirNumbers) {
     Json rows = Json::array({row("BVar", 0, "Count", "pieces"), row("BVar", 50, "Half", ""),
-                             row("RVar", 150, "R150", "r"), row("DVar", 255, "Last", "d"),
-                             row("DVar", 256, "none", ""), row("InputBit", 0, "x", ""),
-                             row("RVar", 3, Json(7).dump(), Json::array())});
+                             row("RVar", 150, "R150", "r"), row("DVar", 255, "Last", "d"), row("DVar", 256, "none", ""),
+                             row("InputBit", 0, "x", ""), row("RVar", 3, Json(7).dump(), Json::array())});
     std::vector<CellWrite> writes = plan_variable_blocks(variable_numbers(), groups_of(rows));
     EXPECT_EQ(written(writes, 3, 3), "Count");
     EXPECT_EQ(written(writes, 3, 4), "pieces");

@@ -51,17 +51,19 @@ struct Row {
 };
 
 TEST(SheetSplit, RowsBecomePiecesAndTheRestASkeleton) {
-    Sheet sheet(R"(<dimension ref="A1:F5"/><sheetData><row r="1" spans="1:2"><c r="A1"><v>1</v></c></row>)"
-                R"(<!-- note --><row r="3"/>  <row r="4"><c r="A4" t="inlineStr"><is><t>a &lt;row&gt; "x"</t></is></c></row></sheetData>)"
-                R"(<mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells>)");
+    Sheet sheet(
+        R"(<dimension ref="A1:F5"/><sheetData><row r="1" spans="1:2"><c r="A1"><v>1</v></c></row>)"
+        R"(<!-- note --><row r="3"/>  <row r="4"><c r="A4" t="inlineStr"><is><t>a &lt;row&gt; "x"</t></is></c></row></sheetData>)"
+        R"(<mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells>)");
     ASSERT_EQ(sheet.split.pieces.size(), 5u);
     EXPECT_EQ(sheet.split.pieces[0], R"(<row r="1" spans="1:2"><c r="A1"><v>1</v></c></row>)");
     EXPECT_EQ(sheet.split.pieces[1], "<!-- note -->");
     EXPECT_EQ(sheet.split.pieces[2], R"(<row r="3"/>)");
     EXPECT_EQ(sheet.split.pieces[3], "  ");
     EXPECT_EQ(merged_ranges(sheet.worksheet()), (std::vector<std::string>{"A1:B1"}));
-    EXPECT_EQ(sheet.xml("<row/>"),
-              R"(<dimension ref="A1:F5"/><sheetData><row/></sheetData><mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells>)");
+    EXPECT_EQ(
+        sheet.xml("<row/>"),
+        R"(<dimension ref="A1:F5"/><sheetData><row/></sheetData><mergeCells count="1"><mergeCell ref="A1:B1"/></mergeCells>)");
 }
 
 TEST(SheetSplit, PrefixedAndEmptySheetData) {
@@ -88,7 +90,8 @@ TEST(RowEdit, CellsAreCreatedInColumnOrder) {
     cell_element(row.edit, 1);
     cell_element(row.edit, 7);
     EXPECT_EQ(cell_element(row.edit, 4), cell_element(row.edit, 4));
-    EXPECT_EQ(row.xml(), R"(<row r="2" spans="1:7"><c r="A2"/><c r="B2"/><c r="C2"/><c r="D2"/><c r="G2"/><extLst/></row>)");
+    EXPECT_EQ(row.xml(),
+              R"(<row r="2" spans="1:7"><c r="A2"/><c r="B2"/><c r="C2"/><c r="D2"/><c r="G2"/><extLst/></row>)");
     EXPECT_EQ(row.edit.last_column_created, 7u);
     Row empty("<row r=\"9\"/>", 9);
     cell_element(empty.edit, 6);
@@ -107,17 +110,24 @@ TEST(RowEdit, CellsWithoutReferencesFollowTheOneBefore) {
 }
 
 TEST(RowEdit, ValuesReplaceWhatTheCellHeld) {
-    Row row(R"(<row r="1"><c r="A1" s="3" t="s"><f>1+1</f><v>0</v><extLst/></c><c r="B1" t="inlineStr"><is><t>x</t></is></c></row>)", 1);
+    Row row(
+        R"(<row r="1"><c r="A1" s="3" t="s"><f>1+1</f><v>0</v><extLst/></c><c r="B1" t="inlineStr"><is><t>x</t></is></c></row>)",
+        1);
     set_cell_text(cell_element(row.edit, 1), "a\r\nb _x0041_ <&>\x01");
     set_cell_text(cell_element(row.edit, 2), "");
     set_cell_number(cell_element(row.edit, 3), 12801);
-    EXPECT_EQ(row.xml(),
-              R"(<row r="1"><c r="A1" s="3" t="inlineStr"><is><t xml:space="preserve">a&#13;)" "\n"
-              R"(b _x005F_x0041_ &lt;&amp;&gt;_x0001_</t></is><extLst/></c><c r="B1"/><c r="C1"><v>12801</v></c></row>)");
+    EXPECT_EQ(
+        row.xml(),
+        R"(<row r="1"><c r="A1" s="3" t="inlineStr"><is><t xml:space="preserve">a&#13;)"
+        "\n"
+        R"(b _x005F_x0041_ &lt;&amp;&gt;_x0001_</t></is><extLst/></c><c r="B1"/><c r="C1"><v>12801</v></c></row>)");
 }
 
 TEST(RowEdit, BrokenUtf8BecomesReplacementCharacters) {
-    EXPECT_EQ(escape_cell_text("a\xff" "b\xc3"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+    EXPECT_EQ(escape_cell_text("a\xff"
+                               "b\xc3"),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD");
     EXPECT_EQ(escape_cell_text("\xEF\xBF\xBE"), "_xFFFE_");
     EXPECT_EQ(escape_cell_text("탭\t줄\n"), "탭\t줄\n");
 }
@@ -129,10 +139,13 @@ TEST(RowEdit, HeightsAreCustom) {
 }
 
 TEST(MergedRanges, KeepTheirCountAndGoWhenEmpty) {
-    Sheet sheet(R"(<sheetData/><mergeCells count="3"><mergeCell ref="A1:B1"/><mergeCell ref="F3:F10"/><mergeCell ref="G3:G10"/></mergeCells><pageMargins/>)");
+    Sheet sheet(
+        R"(<sheetData/><mergeCells count="3"><mergeCell ref="A1:B1"/><mergeCell ref="F3:F10"/><mergeCell ref="G3:G10"/></mergeCells><pageMargins/>)");
     EXPECT_EQ(merged_ranges(sheet.worksheet()), (std::vector<std::string>{"A1:B1", "F3:F10", "G3:G10"}));
     apply_merge_changes(sheet.worksheet(), "", {{1, 2}, {"F3:F18"}});
-    EXPECT_EQ(sheet.xml(""), R"(<sheetData></sheetData><mergeCells count="2"><mergeCell ref="A1:B1"/><mergeCell ref="F3:F18"/></mergeCells><pageMargins/>)");
+    EXPECT_EQ(
+        sheet.xml(""),
+        R"(<sheetData></sheetData><mergeCells count="2"><mergeCell ref="A1:B1"/><mergeCell ref="F3:F18"/></mergeCells><pageMargins/>)");
     apply_merge_changes(sheet.worksheet(), "", {{0, 1}, {}});
     EXPECT_EQ(sheet.xml(""), R"(<sheetData></sheetData><pageMargins/>)");
 }
@@ -140,7 +153,9 @@ TEST(MergedRanges, KeepTheirCountAndGoWhenEmpty) {
 TEST(MergedRanges, AddedListGoesToItsSchemaPlace) {
     Sheet sheet(R"(<sheetPr/><sheetData/><phoneticPr/><pageMargins/><extLst/>)");
     apply_merge_changes(sheet.worksheet(), "", {{}, {"F3:F18", "G3:G18"}});
-    EXPECT_EQ(sheet.xml(""), R"(<sheetPr/><sheetData></sheetData><mergeCells count="2"><mergeCell ref="F3:F18"/><mergeCell ref="G3:G18"/></mergeCells><phoneticPr/><pageMargins/><extLst/>)");
+    EXPECT_EQ(
+        sheet.xml(""),
+        R"(<sheetPr/><sheetData></sheetData><mergeCells count="2"><mergeCell ref="F3:F18"/><mergeCell ref="G3:G18"/></mergeCells><phoneticPr/><pageMargins/><extLst/>)");
     Sheet bare(R"(<sheetData/>)");
     apply_merge_changes(bare.worksheet(), "", {{}, {"A1:A2"}});
     EXPECT_EQ(bare.xml(""), R"(<sheetData></sheetData><mergeCells count="1"><mergeCell ref="A1:A2"/></mergeCells>)");
@@ -249,12 +264,12 @@ TEST(StyleEdit, CellWithoutFormatGetsTheDefaultFont) {
     Styles styles(kStyles);
     const std::uint32_t xf = label_cell_style(styles.edit, std::nullopt, false, true);
     pugi::xml_node record = styles.nth("cellXfs", xf);
-    EXPECT_EQ(node_xml(styles.nth("fonts", record.attribute("fontId").as_uint())),
-              R"(<font><sz val="11"/><color rgb="FF000000"/><name val="Calibri"/><family val="2"/><scheme val="minor"/></font>)");
+    EXPECT_EQ(
+        node_xml(styles.nth("fonts", record.attribute("fontId").as_uint())),
+        R"(<font><sz val="11"/><color rgb="FF000000"/><name val="Calibri"/><family val="2"/><scheme val="minor"/></font>)");
     EXPECT_EQ(node_xml(record.child("alignment")), R"(<alignment horizontal="left" vertical="center"/>)");
     // Records out of range are read as the first one.
-    EXPECT_EQ(styles.nth("cellXfs", label_cell_style(styles.edit, 99, false, false)).attribute("fontId").as_uint(),
-              3u);
+    EXPECT_EQ(styles.nth("cellXfs", label_cell_style(styles.edit, 99, false, false)).attribute("fontId").as_uint(), 3u);
 }
 
 TEST(StyleEdit, MissingListsAreCreatedInSchemaOrder) {

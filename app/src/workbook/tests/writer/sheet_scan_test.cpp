@@ -36,8 +36,8 @@ std::string sheet_xml(const std::string& prefix) {
     }
     const std::string root = prefix + "worksheet";
     return "<" + root + " xmlns" + (prefix.empty() ? "" : ":" + prefix.substr(0, prefix.size() - 1)) +
-           "=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><" + prefix + "sheetData>" + rows +
-           "</" + prefix + "sheetData></" + root + ">";
+           "=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><" + prefix + "sheetData>" + rows + "</" +
+           prefix + "sheetData></" + root + ">";
 }
 
 class SheetScanTest : public ::testing::TestWithParam<const char*> {};
@@ -80,9 +80,10 @@ INSTANTIATE_TEST_SUITE_P(Prefixes, SheetScanTest, ::testing::Values("", "x:"),
                          });
 
 TEST(SheetScan, RefusesRowsOutsideTheSheet) {
-    for (const char* rows : {R"(<row r="0"/>)", R"(<row r="1048577"/>)", R"(<row r="x"/>)",
-                             R"(<row r="2"><c r="XFE2"/></row>)"}) {
-        Result<SplitSheet> split = split_sheet(std::string("<worksheet><sheetData>") + rows + "</sheetData></worksheet>", "s.xml");
+    for (const char* rows :
+         {R"(<row r="0"/>)", R"(<row r="1048577"/>)", R"(<row r="x"/>)", R"(<row r="2"><c r="XFE2"/></row>)"}) {
+        Result<SplitSheet> split =
+            split_sheet(std::string("<worksheet><sheetData>") + rows + "</sheetData></worksheet>", "s.xml");
         ASSERT_TRUE(split.ok());
         EXPECT_FALSE(scan_sheet(split.value(), {}, "s.xml", {5}).ok()) << rows;
     }

@@ -145,8 +145,8 @@ CellLook look(const Opened& opened, const std::string& sheet_name, const std::st
 }
 
 TEST(WriteWorkbook, DoubleWordMergesThirtyTwoRows) {
-    Opened wb = write_and_open(Json::array({row("InputWord", 1, "Speed", "Speed (2 words)"),
-                                            row("InputWord", 2, "Hidden", "")}));
+    Opened wb = write_and_open(
+        Json::array({row("InputWord", 1, "Speed", "Speed (2 words)"), row("InputWord", 2, "Hidden", "")}));
     EXPECT_EQ(wb.text(kStandard, "F19"), "Speed");
     EXPECT_EQ(wb.text(kStandard, "G19"), "Speed (2 words)");
     EXPECT_TRUE(wb.merged(kStandard, "F19:F50"));
@@ -160,8 +160,8 @@ TEST(WriteWorkbook, DoubleWordMergesThirtyTwoRows) {
 }
 
 TEST(WriteWorkbook, ByteAndBitShareABlock) {
-    Opened wb = write_and_open(
-        Json::array({row("InputByte", 2, "Mode", "select"), row("InputBit", 17, "Run", "running")}));
+    Opened wb =
+        write_and_open(Json::array({row("InputByte", 2, "Mode", "select"), row("InputBit", 17, "Run", "running")}));
     EXPECT_EQ(wb.text(kStandard, "G19"), "Mode: select");
     EXPECT_EQ(wb.text(kStandard, "F19"), "");
     EXPECT_EQ(wb.text(kStandard, "F20"), "Run");
@@ -184,9 +184,8 @@ TEST(WriteWorkbook, ByteAndBitShareABlock) {
 }
 
 TEST(WriteWorkbook, ThreeLineDescriptionReadsBackWithItsLineBreaks) {
-    Opened wb = write_and_open(Json::array({row("InputWord", 1, "W", "word"),
-                                            row("InputBit", 16, "Bit", "bit"),
-                                            row("InputByte", 2, "B", "byte")}));
+    Opened wb = write_and_open(Json::array(
+        {row("InputWord", 1, "W", "word"), row("InputBit", 16, "Bit", "bit"), row("InputByte", 2, "B", "byte")}));
     EXPECT_EQ(wb.text(kStandard, "G19"), "bit\r\nW: word\r\nB: byte");
     // The CR as a character reference, which every XML reader turns back into a CR.
     EXPECT_NE(wb.sheet_xml.at(kStandard).find("bit&#13;\nW: word&#13;\nB: byte"), std::string::npos);
@@ -228,9 +227,9 @@ TEST(WriteWorkbook, TemplateChoiceDecidesWhatTheSlaveSheetCarries) {
 }
 
 TEST(WriteWorkbook, VariablesLandBesideTheirNumbers) {
-    Opened wb = write_and_open(Json::array({row("BVar", 0, "Count", "pieces"), row("BVar", 50, "Half", "b50"),
-                                            row("RVar", 150, "R150", "r"), row("DVar", 255, "Last", "d"),
-                                            row("DVar", 256, "Nowhere", "")}));
+    Opened wb = write_and_open(
+        Json::array({row("BVar", 0, "Count", "pieces"), row("BVar", 50, "Half", "b50"), row("RVar", 150, "R150", "r"),
+                     row("DVar", 255, "Last", "d"), row("DVar", 256, "Nowhere", "")}));
     EXPECT_EQ(wb.text(kVariables, "C3"), "Count");
     EXPECT_EQ(wb.text(kVariables, "D3"), "pieces");
     EXPECT_EQ(wb.text(kVariables, "F3"), "Half");
@@ -376,12 +375,19 @@ TEST(WriteWorkbook, NonStringMembersWriteEmptyText) {
 // descriptions without white space at their ends.
 TEST(WriteWorkbook, RoundTripThroughTheReader) {
     Json rows = Json::array({
-        row("InputBit", 0, "Door open", " left door "), row("InputBit", 127, "Last", ""),
-        row("InputByte", 2, "Mode", "select"), row("InputWord", 3, "Speed", "Speed 2 words"),
-        row("OutputBit", 600, "Slave out", "x"), row("OutputWord", 420, "Master", "m"),
-        row("OutputByte", 1601, "MemByte", "mb"), row("InputBit", 13000, "Mem", "in"),
-        row("BVar", 7, "B 7", "b"), row("RVar", 199, "R", "r"), row("DVar", 200, "D", "d"),
-        row("Ad", 1, "analog", ""), row("Da", 1, "analog", ""),
+        row("InputBit", 0, "Door open", " left door "),
+        row("InputBit", 127, "Last", ""),
+        row("InputByte", 2, "Mode", "select"),
+        row("InputWord", 3, "Speed", "Speed 2 words"),
+        row("OutputBit", 600, "Slave out", "x"),
+        row("OutputWord", 420, "Master", "m"),
+        row("OutputByte", 1601, "MemByte", "mb"),
+        row("InputBit", 13000, "Mem", "in"),
+        row("BVar", 7, "B 7", "b"),
+        row("RVar", 199, "R", "r"),
+        row("DVar", 200, "D", "d"),
+        row("Ad", 1, "analog", ""),
+        row("Da", 1, "analog", ""),
     });
     Written written = write(rows, "20_Word");
     ASSERT_TRUE(written.status.ok()) << written.status.error().text;

@@ -265,9 +265,9 @@ class Settings final : public Object<StubICoreWebView2Settings3> {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
         record("ICoreWebView2Settings.QueryInterface");
-        return answer(riid, object,
-                      {&IID_IUnknown, &IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2,
-                       &IID_ICoreWebView2Settings3});
+        return answer(
+            riid, object,
+            {&IID_IUnknown, &IID_ICoreWebView2Settings, &IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3});
     }
     HRESULT STDMETHODCALLTYPE put_IsStatusBarEnabled(BOOL value) override { return put("IsStatusBarEnabled", value); }
     HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL value) override { return put("AreDevToolsEnabled", value); }
@@ -284,7 +284,6 @@ private:
         return S_OK;
     }
 };
-
 
 class WebView final : public Object<StubICoreWebView2> {
 public:
@@ -511,8 +510,8 @@ extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     DWORD attributes = data_folder ? GetFileAttributesW(data_folder) : INVALID_FILE_ATTRIBUTES;
     const bool folder_exists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    record("CreateCoreWebView2EnvironmentWithOptions browser=" + narrow(browser_folder) + " data=" +
-           narrow(data_folder) + (folder_exists ? " (exists)" : " (missing)") +
+    record("CreateCoreWebView2EnvironmentWithOptions browser=" + narrow(browser_folder) +
+           " data=" + narrow(data_folder) + (folder_exists ? " (exists)" : " (missing)") +
            " options=" + (options ? "given" : "(null)"));
     const std::wstring fail = environment(L"KESTREL_TEST_WEBVIEW_FAIL");
     if (fail == L"environment") return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);

@@ -29,8 +29,7 @@ std::string resolve_target(std::string_view source_part, std::string_view target
 // The internal target of the first relationship of source_part whose Type ends with
 // "/" + type_suffix (e.g. "officeDocument", "sharedStrings", "styles"), resolved; nullopt when
 // there is none (including when the relationships part itself is missing).
-kestrel::Result<std::optional<std::string>> related_part(const Package& package,
-                                                         std::string_view source_part,
+kestrel::Result<std::optional<std::string>> related_part(const Package& package, std::string_view source_part,
                                                          std::string_view type_suffix);
 
 // The workbook part, found through _rels/.rels ("ZipError: " when there is none).

@@ -102,8 +102,7 @@ private:
 
 // Loads a package from bytes in memory (copied). Only the central directory is read here; parts
 // are inflated when read.
-kestrel::Result<Package> load_package_bytes(std::span<const std::uint8_t> bytes,
-                                            const PackageLimits& limits = {});
+kestrel::Result<Package> load_package_bytes(std::span<const std::uint8_t> bytes, const PackageLimits& limits = {});
 // Reads the whole file, then loads it. A missing or unreadable file gives "IoError: " and the
 // system's text, for example "IoError: No such file or directory (os error 2)".
 kestrel::Result<Package> load_package_file(const std::string& path, const PackageLimits& limits = {});

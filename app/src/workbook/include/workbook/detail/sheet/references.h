@@ -33,8 +33,8 @@ std::optional<CellRef> parse_cell_ref(std::string_view text);
 // order. Whole rows or columns ("3:5", "A:A") and anything out of bounds give nullopt.
 std::optional<RangeRef> parse_range_ref(std::string_view text);
 std::string column_letters(std::uint32_t col);  // 6 -> "F", 28 -> "AB"
-std::string cell_ref_text(CellRef ref);          // "F19"
-std::string range_ref_text(RangeRef range);      // "F19:F34"
+std::string cell_ref_text(CellRef ref);         // "F19"
+std::string range_ref_text(RangeRef range);     // "F19:F34"
 
 // The number of a row whose r attribute is `r` (nullopt when it has none, and it then follows
 // the row before, `previous`; 0 before the first row). nullopt when r is no number of a row of

@@ -19,16 +19,15 @@
 
 namespace kestrel::workbook::sheet {
 
-
 struct Cell {
     CellRef ref;
     CellValue value;
 };
 
 struct SheetCells {
-    std::vector<Cell> cells;       // cells that hold a value, sorted by row then column, one each
-    std::vector<RangeRef> merged;  // merged ranges in sheet order; whole rows/columns left out
-    std::uint32_t highest_row = 0; // the largest row of any cell, formatting-only cells included
+    std::vector<Cell> cells;        // cells that hold a value, sorted by row then column, one each
+    std::vector<RangeRef> merged;   // merged ranges in sheet order; whole rows/columns left out
+    std::uint32_t highest_row = 0;  // the largest row of any cell, formatting-only cells included
 
     // nullptr when the sheet holds no value there (no cell, or one with formatting only).
     const CellValue* find(CellRef ref) const;

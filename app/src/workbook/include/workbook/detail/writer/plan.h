@@ -27,7 +27,7 @@ struct CellWrite {
     std::uint32_t row = 0;
     std::uint32_t column = 0;
     std::string text;
-    bool wrap = false;  // the description cell of a block that also holds bit labels
+    bool wrap = false;             // the description cell of a block that also holds bit labels
     const Json* source = nullptr;  // the row the text belongs to (the bit row of joined lines)
 };
 
@@ -58,17 +58,15 @@ inline constexpr std::uint32_t kOutputAddressColumn = workbook::kIoColumnPairs[1
 
 // Walks the rows of one I/O column pair from row 3 and places the bit, byte and word labels of
 // `direction` ("Input" or "Output") by the addresses in `addresses`.
-PairPlan plan_pair_walk(const ColumnNumbers& addresses, std::uint32_t address_column,
-                        std::string_view direction, const LabelGroups& groups);
+PairPlan plan_pair_walk(const ColumnNumbers& addresses, std::uint32_t address_column, std::string_view direction,
+                        const LabelGroups& groups);
 
 // On a memory sheet, column E carries mirrored inputs (see workbook::mirrored_input) where the
 // input address is the column-L value. Returns the column-E cells to store so both columns agree.
-std::vector<NumberWrite> plan_input_column_repair(const ColumnNumbers& column_e,
-                                                  const ColumnNumbers& column_l);
+std::vector<NumberWrite> plan_input_column_repair(const ColumnNumbers& column_e, const ColumnNumbers& column_l);
 
 // "F19:F34"
-std::string column_range_text(std::uint32_t column, std::uint32_t first_row,
-                              std::uint32_t last_row);
+std::string column_range_text(std::uint32_t column, std::uint32_t first_row, std::uint32_t last_row);
 
 struct MergeChanges {
     std::vector<std::size_t> removed;  // positions in the sheet's list, ascending
@@ -77,13 +75,11 @@ struct MergeChanges {
 
 // Ranges in the label or description column that share a row with a block of this walk go;
 // each merged block gets its label and description ranges, in walk order.
-MergeChanges plan_merge_changes(const std::vector<std::string>& ranges,
-                                const std::vector<BlockRecord>& records,
+MergeChanges plan_merge_changes(const std::vector<std::string>& ranges, const std::vector<BlockRecord>& records,
                                 std::uint32_t address_column);
 
 // `numbers` holds the number columns in the order of workbook::kVariableBlocks.
-std::vector<CellWrite> plan_variable_blocks(const std::array<ColumnNumbers, 6>& numbers,
-                                            const LabelGroups& groups);
+std::vector<CellWrite> plan_variable_blocks(const std::array<ColumnNumbers, 6>& numbers, const LabelGroups& groups);
 
 // The cells that get the uniform look: the label and description columns.
 inline constexpr auto kIoStyleColumns = workbook::kIoTextColumns;
@@ -91,7 +87,6 @@ inline constexpr auto kVariableStyleColumns = workbook::kVariableTextColumns;
 
 // For one column, which rows up to `highest` lie inside any of the ranges (the top-left corner
 // included); indexed by row.
-std::vector<bool> covered_rows(const std::vector<sheet::RangeRef>& ranges,
-                               std::uint32_t column, std::uint32_t highest);
+std::vector<bool> covered_rows(const std::vector<sheet::RangeRef>& ranges, std::uint32_t column, std::uint32_t highest);
 
 }  // namespace kestrel::workbook::writer

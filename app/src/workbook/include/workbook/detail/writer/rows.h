@@ -27,5 +27,4 @@ struct LabelGroups {
 // kinds that a workbook never holds are checked like all others.
 Result<LabelGroups> check_rows(const Json& rows);
 
-
 }  // namespace kestrel::workbook::writer

@@ -57,8 +57,7 @@ void widen_dimension(pugi::xml_node worksheet, std::uint32_t last_row, std::uint
 
 // Inserts a child so that the children stay in `order`, the schema's sequence of local names;
 // children with names outside the list are passed over.
-pugi::xml_node insert_child_in_order(pugi::xml_node parent, std::string_view local,
-                                     std::string_view prefix,
+pugi::xml_node insert_child_in_order(pugi::xml_node parent, std::string_view local, std::string_view prefix,
                                      const std::vector<std::string_view>& order);
 
 }  // namespace kestrel::workbook::writer

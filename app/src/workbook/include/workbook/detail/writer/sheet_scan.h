@@ -23,8 +23,8 @@ struct SheetScan {
 
 // Cell numbers as the workbook reader reads them. Fails on rows or cells outside the sheet and on
 // values that do not read as their type.
-Result<SheetScan> scan_sheet(const SplitSheet& sheet, const sheet::SharedStrings& strings,
-                             std::string_view part, const std::vector<std::uint32_t>& columns);
+Result<SheetScan> scan_sheet(const SplitSheet& sheet, const sheet::SharedStrings& strings, std::string_view part,
+                             const std::vector<std::uint32_t>& columns);
 
 // Parses one piece of sheet data (a row) on its own into doc.
 Result<pugi::xml_node> parse_row(pugi::xml_document& doc, std::string_view piece, std::string_view part);

@@ -39,8 +39,7 @@ Result<StyleEdit> open_style_edit(pugi::xml_document& doc, std::string_view part
 // format of its own, which gets the default font, Calibri 11). `wrap` turns wrap text on; the
 // other alignment settings stay. `thin_borders` sets the four outer edges to thin, keeping their
 // colours and the diagonals.
-std::uint32_t label_cell_style(StyleEdit& edit, std::optional<std::uint32_t> base, bool wrap,
-                               bool thin_borders);
+std::uint32_t label_cell_style(StyleEdit& edit, std::optional<std::uint32_t> base, bool wrap, bool thin_borders);
 
 // Brings the count attributes of the changed lists up to date.
 void finish_style_edit(StyleEdit& edit);
