@@ -3,10 +3,9 @@
 # under licenses/ the WebView2 SDK's licence and notices and the licence and notice texts of every
 # other third-party component the application carries inside itself.
 
-# The x64 WebView2Loader.dll of the WebView2 SDK (NuGet package Microsoft.Web.WebView2) that the
-# application is built against; the build of the Windows application sets it. Its licence and
-# notices are the package's LICENSE.txt and NOTICE.txt.
-set(KESTREL_WEBVIEW2_LOADER "" CACHE FILEPATH "The x64 WebView2Loader.dll of the WebView2 SDK the application is built against")
+# KESTREL_WEBVIEW2_LOADER: the x64 WebView2Loader.dll of the WebView2 SDK (NuGet package
+# Microsoft.Web.WebView2) that the application is built against, set by cmake/windows/WebView2.cmake
+# where the SDK was restored. Its licence and notices are the package's LICENSE.txt and NOTICE.txt.
 
 # Third-party code linked into the Windows application, each with the licence and notice text
 # that Debian ships for it (name under licenses/, then the text): the libraries built from

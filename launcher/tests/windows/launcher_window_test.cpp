@@ -1,4 +1,4 @@
-// Window tests of the Windows launcher under Wine, with a display (with_display.sh): the failure
+// Window tests of the Windows launcher under Wine, with a display (x_server.sh): the failure
 // message box, a close request to the launcher, and the shipped launcher with the real
 // application.
 // Settings (launcher_tests.txt): KESTREL_TEST_LAUNCHER, carrying the stand-in application;
@@ -56,6 +56,19 @@ HWND find_window(DWORD process, const wchar_t* window_class, bool visible_only) 
     return nullptr;
 }
 
+BOOL CALLBACK post_close(HWND window, LPARAM process) {
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == static_cast<DWORD>(process)) {
+        ::PostMessageW(window, WM_CLOSE, 0, 0);
+    }
+    return TRUE;
+}
+
+// WM_CLOSE to every top-level window of `process`, as taskkill without /F sends it (a program's
+// thread has windows of the system's too, such as Wine's input method window).
+void ask_to_close(DWORD process) { ::EnumWindows(post_close, static_cast<LPARAM>(process)); }
+
 std::string text_of(HWND window) {
     wchar_t text[2048] = {};
     ::GetWindowTextW(window, text, 2048);
@@ -74,7 +87,7 @@ protected:
 
     void SetUp() override {
         fs::create_directory(tmp);
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the window tests run with a display (with_display.sh)";
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the window tests run with a display (x_server.sh)";
     }
 
     Environment environment(Environment extra = {}) const {
@@ -159,7 +172,8 @@ TEST_F(WindowLauncher, ACloseRequestToTheLauncherClosesTheApplicationAndTheFolde
             extra.push_back({L"KESTREL_STANDIN_WINDOW_DELAY_MS", L"2000"});
         }
         Process launcher = start(build_path("KESTREL_TEST_LAUNCHER"), L"", environment(extra), work.path());
-        HWND own = find_window(launcher.id, nullptr, false);
+        // The launcher's own window, which takes the request.
+        HWND own = find_window(launcher.id, L"Kestrel_Label_Gen launcher", false);
         ASSERT_NE(own, nullptr) << "the launcher has no window to take a close request";
         EXPECT_FALSE(::IsWindowVisible(own)) << "the launcher shows a window of its own";
         if (!c.before_app_window) {
@@ -172,7 +186,7 @@ TEST_F(WindowLauncher, ACloseRequestToTheLauncherClosesTheApplicationAndTheFolde
                 start(fs::path(system) / L"taskkill.exe", L"/PID " + std::to_wstring(launcher.id), {}, work.path());
             EXPECT_EQ(wait(taskkill), 0u) << read_text(taskkill.output) << read_text(taskkill.error);
         } else {
-            ::PostMessageW(own, WM_CLOSE, 0, 0);
+            ask_to_close(launcher.id);
         }
         EXPECT_EQ(wait(launcher), 7u);
         EXPECT_EQ(read_json(report).value("closed", false), true);
