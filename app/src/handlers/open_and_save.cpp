@@ -50,19 +50,14 @@ Result<Json> open_labels(const std::string& path) {
 }
 
 namespace {
-// The known kinds in kind order, then any other identifiers in byte order.
-SaveReport report_of(const workbook::UnplacedCounts& counts) {
+// The account lists the known kinds in kind order, then any other identifiers in byte order.
+SaveReport report_of(const workbook::SaveAccount& account) {
     SaveReport report;
-    for (LabelKind kind : kKindOrder) {
-        auto it = counts.find(std::string(kind_id(kind)));
-        if (it == counts.end()) continue;
-        report.unplaced += it->second;
-        report.unplaced_kinds.push_back(it->first);
-    }
-    for (const auto& [kind, count] : counts) {
-        if (kind_from_id(kind)) continue;
-        report.unplaced += count;
-        report.unplaced_kinds.push_back(kind);
+    for (const workbook::NotHeldLabel& label : account.not_held) {
+        ++report.unplaced;
+        if (report.unplaced_kinds.empty() || report.unplaced_kinds.back() != label.kind) {
+            report.unplaced_kinds.push_back(label.kind);
+        }
     }
     return report;
 }
@@ -83,16 +78,16 @@ Status save_labels(OutFile& file, const Json& request, SaveReport* report) {
             auto format = request.find("format");
             std::string chosen = format != request.end() && format->is_string() ? format->get<std::string>()
                                                                                 : std::string(kDefaultFormat);
-            workbook::UnplacedCounts unplaced;
+            workbook::SaveAccount account;
             if (rows->empty()) {
                 if (std::optional<std::string_view> bytes = no_rows_workbook(is_byte_format(chosen))) {
                     Status written = write_all(file, *bytes);
-                    if (written && report) *report = report_of(unplaced);
+                    if (written && report) *report = report_of(account);
                     return written;
                 }
             }
-            Status written = workbook::write_workbook(file, *rows, chosen, report ? &unplaced : nullptr);
-            if (written && report) *report = report_of(unplaced);
+            Status written = workbook::write_workbook(file, *rows, chosen, report ? &account : nullptr);
+            if (written && report) *report = report_of(account);
             return written;
         }
         if (name == "jsn") return write_label_file(file, *rows);

@@ -401,18 +401,32 @@ Status fill_sheets(package::Package& package, const std::vector<const package::S
     return {};
 }
 
-// The rows of the groups that no write used, by kind identifier.
-UnplacedCounts unplaced_rows(const writer::LabelGroups& groups, const Placement& placement) {
-    UnplacedCounts counts;
-    for (const auto& [kind, group] : groups.by_kind) {
-        std::uint64_t left = 0;
-        for (const auto& [index, row] : group) left += placement.placed.count(row) == 0 ? 1u : 0u;
-        if (left > 0) counts[kind] = left;
+// The rows of the groups that no write used: the known kinds in kind order, then the others in
+// byte order, each by index.
+SaveAccount account_of(const writer::LabelGroups& groups, const Placement& placement) {
+    SaveAccount account;
+    auto add_group = [&](const std::string& kind, const writer::LabelGroup& group) {
+        const bool known = kind_from_id(kind).has_value();
+        for (const auto& [index, row] : group) {
+            if (placement.placed.count(row) != 0) continue;
+            account.not_held.push_back(
+                {kind, index, known ? NotHeldReason::NoRow : NotHeldReason::UnknownKind, std::string(), 0});
+        }
+    };
+    for (LabelKind kind : kKindOrder) {
+        const std::string id(kind_id(kind));
+        if (const writer::LabelGroup* group = groups.find(id)) add_group(id, *group);
     }
-    return counts;
+    std::vector<const std::string*> others;
+    for (const auto& [kind, group] : groups.by_kind) {
+        if (!kind_from_id(kind)) others.push_back(&kind);
+    }
+    std::sort(others.begin(), others.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+    for (const std::string* kind : others) add_group(*kind, groups.by_kind.at(*kind));
+    return account;
 }
 
-Result<std::string> filled_package(const Json& rows, std::string_view format, UnplacedCounts* unplaced) {
+Result<std::string> filled_package(const Json& rows, std::string_view format, SaveAccount* account) {
     const TemplateKind kind = is_byte_format(format) ? TemplateKind::ByteNumbered : TemplateKind::WordNumbered;
     Result<package::Package> loaded = package::load_package_bytes(template_workbook(kind));
     if (!loaded) return loaded.error();
@@ -458,7 +472,7 @@ Result<std::string> filled_package(const Json& rows, std::string_view format, Un
         !filled) {
         return filled.error();
     }
-    if (unplaced != nullptr) *unplaced = unplaced_rows(groups, placement);
+    if (account != nullptr) *account = account_of(groups, placement);
 
     writer::finish_style_edit(styles.value());
     if (Status replaced = package.replace_part(*styles_part.value(), package::xml_bytes(styles_doc)); !replaced) {
@@ -469,18 +483,18 @@ Result<std::string> filled_package(const Json& rows, std::string_view format, Un
 
 }  // namespace
 
-Result<std::string> workbook_bytes(const Json& rows, std::string_view format, UnplacedCounts* unplaced) {
+Result<std::string> workbook_bytes(const Json& rows, std::string_view format, SaveAccount* account) {
     try {
-        return filled_package(rows, format, unplaced);
+        return filled_package(rows, format, account);
     } catch (const std::exception& failure) {
         // Only allocation failures can get here; they end the save like any other failure.
         return Error{std::string("cannot write the workbook: ") + failure.what()};
     }
 }
 
-Status write_workbook(OutFile& file, const Json& rows, std::string_view format, UnplacedCounts* unplaced) {
+Status write_workbook(OutFile& file, const Json& rows, std::string_view format, SaveAccount* account) {
     // Nothing reaches the file until the whole package stands, so a failed check leaves it empty.
-    Result<std::string> bytes = workbook_bytes(rows, format, unplaced);
+    Result<std::string> bytes = workbook_bytes(rows, format, account);
     if (!bytes) return bytes.error();
     try {
         return write_all(file, bytes.value());

@@ -3,9 +3,9 @@
 // filled with the rows of a save request and written as a whole package into the open file.
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/out_file.h"
 #include "base/result.h"
@@ -13,18 +13,38 @@
 
 namespace kestrel::workbook {
 
-// Rows that found no cell in the template (kinds it has no place for, addresses it has no row
-// for, labels inside a block that covers them), counted by kind identifier.
-using UnplacedCounts = std::map<std::string, std::uint64_t>;
+// Why a label of the request has no label cell of its own in the written workbook.
+enum class NotHeldReason {
+    NoRow,                // the template has no row (or no place at all) for its kind and address
+    CoveredByDoubleWord,  // a word whose description names a double word spans its rows
+    FoldedIntoBitRow,     // its rows hold bit labels: it became a line of a bit row's description
+    UnknownKind,          // its kind is none of the eleven identifiers
+};
+
+struct NotHeldLabel {
+    std::string kind;  // the kind identifier as the request gave it
+    std::uint32_t index = 0;
+    NotHeldReason reason = NotHeldReason::NoRow;
+    // CoveredByDoubleWord: the covering word. FoldedIntoBitRow: the bit row whose description
+    // holds its line (kind InputBit or OutputBit, index its bit address). Otherwise empty and 0.
+    std::string by_kind;
+    std::uint32_t by_index = 0;
+};
+
+// What a save did not keep as labels of their own, made while the workbook is written: the
+// known kinds in kind order, then other identifiers in byte order, each by index.
+struct SaveAccount {
+    std::vector<NotHeldLabel> not_held;
+};
 
 // `rows` is the request's rows array in request order; `format` picks the byte-numbered template
 // when it ends with "_Byte", the word-numbered one otherwise. Every row is checked before
 // anything is written; on any failure the file stays as it was given (empty). The file is
 // neither flushed nor closed. A text longer than a cell holds fails, naming its row, and so does
-// a workbook too large for the reader to read back. When `unplaced` is given, it receives the
-// rows that were left out.
-Status write_workbook(OutFile& file, const Json& rows, std::string_view format, UnplacedCounts* unplaced = nullptr);
+// a workbook too large for the reader to read back. When `account` is given, it receives what
+// the workbook does not hold as labels of their own.
+Status write_workbook(OutFile& file, const Json& rows, std::string_view format, SaveAccount* account = nullptr);
 // The package that write_workbook writes, as bytes, with the same failures.
-Result<std::string> workbook_bytes(const Json& rows, std::string_view format, UnplacedCounts* unplaced = nullptr);
+Result<std::string> workbook_bytes(const Json& rows, std::string_view format, SaveAccount* account = nullptr);
 
 }  // namespace kestrel::workbook
