@@ -9,7 +9,6 @@
 #include "no_rows_workbook.h"
 
 #include "workbook/reader.h"
-#include "workbook/writer.h"
 
 namespace kestrel {
 
@@ -25,6 +24,7 @@ public:
         if (!saved) return saved.error();
         return report;
     }
+    Result<SaveReport> check(const Json& request) override { return check_labels(request); }
 };
 
 }  // namespace
@@ -50,49 +50,104 @@ Result<Json> open_labels(const std::string& path) {
 }
 
 namespace {
-// The account lists the known kinds in kind order, then any other identifiers in byte order.
-SaveReport report_of(const workbook::SaveAccount& account) {
-    SaveReport report;
-    for (const workbook::NotHeldLabel& label : account.not_held) {
-        ++report.unplaced;
-        if (report.unplaced_kinds.empty() || report.unplaced_kinds.back() != label.kind) {
-            report.unplaced_kinds.push_back(label.kind);
-        }
-    }
-    return report;
-}
-}  // namespace
 
-Status save_labels(OutFile& file, const Json& request, SaveReport* report) {
+NotHeldReason reason_of(workbook::NotHeldReason reason) {
+    switch (reason) {
+        case workbook::NotHeldReason::NoRow:
+            return NotHeldReason::NoRow;
+        case workbook::NotHeldReason::CoveredByDoubleWord:
+            return NotHeldReason::Covered;
+        case workbook::NotHeldReason::FoldedIntoBitRow:
+            return NotHeldReason::Folded;
+        case workbook::NotHeldReason::UnknownKind:
+            return NotHeldReason::UnknownKind;
+    }
+    return NotHeldReason::NoRow;
+}
+
+// What a save request asks for, once its members have passed the checks.
+struct SaveTarget {
     const Json* rows = nullptr;
+    bool workbook = false;
+    std::string format;
+};
+
+Result<SaveTarget> target_of(const Json& request) {
+    SaveTarget target;
     if (request.is_object()) {
         auto it = request.find("rows");
-        if (it != request.end() && it->is_array()) rows = &*it;
+        if (it != request.end() && it->is_array()) target.rows = &*it;
     }
-    if (!rows) return Error{std::string(texts::kMissingEntries)};
-
+    if (!target.rows) return Error{std::string(texts::kMissingEntries)};
     auto ext = request.find("ext");
     if (ext != request.end() && ext->is_string()) {
         const std::string& name = ext->get_ref<const std::string&>();
         if (name == "xlsx") {
             auto format = request.find("format");
-            std::string chosen = format != request.end() && format->is_string() ? format->get<std::string>()
-                                                                                : std::string(kDefaultFormat);
-            workbook::SaveAccount account;
-            if (rows->empty()) {
-                if (std::optional<std::string_view> bytes = no_rows_workbook(is_byte_format(chosen))) {
-                    Status written = write_all(file, *bytes);
-                    if (written && report) *report = report_of(account);
-                    return written;
-                }
-            }
-            Status written = workbook::write_workbook(file, *rows, chosen, report ? &account : nullptr);
-            if (written && report) *report = report_of(account);
-            return written;
+            target.workbook = true;
+            target.format = format != request.end() && format->is_string() ? format->get<std::string>()
+                                                                           : std::string(kDefaultFormat);
+            return target;
         }
-        if (name == "jsn") return write_label_file(file, *rows);
+        if (name == "jsn") return target;
     }
     return Error{std::string(texts::kUnsupportedFormat)};
+}
+
+}  // namespace
+
+SaveReport report_of(const workbook::SaveAccount& account) {
+    SaveReport report;
+    report.not_held.reserve(account.not_held.size());
+    for (const workbook::NotHeldLabel& label : account.not_held) {
+        report.not_held.push_back({label.kind, label.index, reason_of(label.reason), label.by_kind, label.by_index});
+    }
+    return report;
+}
+
+SaveReport label_file_report(const Json& rows) {
+    SaveReport report;
+    for (RowOfUnknownKind& row : rows_of_unknown_kinds(rows)) {
+        report.not_held.push_back({std::move(row.kind), row.index, NotHeldReason::UnknownKind, std::string(), 0});
+    }
+    return report;
+}
+
+Status save_labels(OutFile& file, const Json& request, SaveReport* report) {
+    Result<SaveTarget> target = target_of(request);
+    if (!target) return target.error();
+    const Json& rows = *target.value().rows;
+    if (!target.value().workbook) {
+        Status written = write_label_file(file, rows);
+        if (written && report) *report = label_file_report(rows);
+        return written;
+    }
+    const std::string& format = target.value().format;
+    workbook::SaveAccount account;
+    if (rows.empty()) {
+        if (std::optional<std::string_view> bytes = no_rows_workbook(is_byte_format(format))) {
+            Status written = write_all(file, *bytes);
+            if (written && report) *report = SaveReport{};
+            return written;
+        }
+    }
+    Status written = workbook::write_workbook(file, rows, format, report ? &account : nullptr);
+    if (written && report) *report = report_of(account);
+    return written;
+}
+
+Result<SaveReport> check_labels(const Json& request) {
+    Result<SaveTarget> target = target_of(request);
+    if (!target) return target.error();
+    const Json& rows = *target.value().rows;
+    if (!target.value().workbook) return label_file_report(rows);
+    if (rows.empty()) return SaveReport{};
+    // The workbook is made as the save would make it, so that the account and the failures are
+    // the save's own; only its bytes are not kept.
+    workbook::SaveAccount account;
+    Result<std::string> bytes = workbook::workbook_bytes(rows, target.value().format, &account);
+    if (!bytes) return bytes.error();
+    return report_of(account);
 }
 
 std::unique_ptr<Generator> make_label_generator() { return std::make_unique<LabelGenerator>(); }

@@ -442,4 +442,24 @@ std::string label_file_text(const Json& rows) {
 
 Status write_label_file(OutFile& file, const Json& rows) { return write_all(file, label_file_text(rows)); }
 
+std::vector<RowOfUnknownKind> rows_of_unknown_kinds(const Json& rows) {
+    std::vector<RowOfUnknownKind> unknown;
+    if (!rows.is_array()) return unknown;
+    for (const Json& row : rows) {
+        if (!row.is_object()) continue;
+        auto kind = row.find("kind");
+        if (kind == row.end() || !kind->is_string()) continue;
+        const std::string& id = kind->get_ref<const std::string&>();
+        if (kind_from_id(id)) continue;
+        std::uint64_t index = 0;
+        unknown.push_back({id, sortable_index(row, index) ? std::optional<std::uint64_t>(index) : std::nullopt});
+    }
+    std::stable_sort(unknown.begin(), unknown.end(), [](const RowOfUnknownKind& a, const RowOfUnknownKind& b) {
+        if (a.kind != b.kind) return a.kind < b.kind;
+        if (a.index.has_value() != b.index.has_value()) return !a.index.has_value();
+        return a.index.has_value() && *a.index < *b.index;
+    });
+    return unknown;
+}
+
 }  // namespace kestrel

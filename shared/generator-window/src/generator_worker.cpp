@@ -23,6 +23,12 @@ std::string run_job(Generator& generator, const HostJob& job) {
             if (!rows) return error_reply(rows.error().text, job.path);
             return open_reply(std::move(rows).value(), job.path);
         }
+        if (job.op == RequestOp::Check) {
+            // Answered as the save of the same request would be, without a file and without a path.
+            Result<SaveReport> checked = generator.check(job.request);
+            if (!checked) return error_reply(checked.error().text);
+            return check_reply(checked.value());
+        }
         SaveReport report;
         Status saved = safe_save(job.path, [&](OutFile& file) -> Status {
             try {
@@ -35,8 +41,9 @@ std::string run_job(Generator& generator, const HostJob& job) {
             }
         });
         if (!saved) return error_reply(saved.error().text, job.path);
-        return save_reply(job.path, report.unplaced, report.unplaced_kinds);
+        return save_reply(job.path, report);
     } catch (const std::exception& failure) {
+        // A check has no path, so its error stands alone.
         return error_reply(unexpected_failure(failure).text, job.path);
     }
 }

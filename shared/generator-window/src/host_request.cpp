@@ -63,6 +63,8 @@ std::optional<HostRequest> parse_host_request(std::string_view text) {
         request.op = RequestOp::Open;
     } else if (name == "save") {
         request.op = RequestOp::Save;
+    } else if (name == "check") {
+        request.op = RequestOp::Check;
     } else {
         return std::nullopt;
     }
@@ -107,15 +109,59 @@ std::string open_reply(Json rows, std::string_view path) {
     return to_compact_json(reply);
 }
 
-std::string save_reply(std::string_view path, std::uint64_t unplaced, const std::vector<std::string>& unplaced_kinds) {
+namespace {
+
+std::string_view reason_code(NotHeldReason reason) {
+    switch (reason) {
+        case NotHeldReason::NoRow:
+            return "noRow";
+        case NotHeldReason::Covered:
+            return "covered";
+        case NotHeldReason::Folded:
+            return "folded";
+        case NotHeldReason::UnknownKind:
+            return "unknownKind";
+    }
+    return "noRow";
+}
+
+void add_account(Json& data, const SaveReport& report) {
+    if (report.not_held.empty()) return;
+    data["unplaced"] = report.unplaced();
+    Json kinds = Json::array();
+    for (const std::string& kind : report.unplaced_kinds()) kinds.push_back(utf8::repaired(kind));
+    data["unplacedKinds"] = std::move(kinds);
+    Json not_held = Json::array();
+    for (const NotHeldLabel& label : report.not_held) {
+        if (!label.index) continue;
+        Json entry = Json::object();
+        entry["kind"] = utf8::repaired(label.kind);
+        entry["index"] = *label.index;
+        entry["reason"] = reason_code(label.reason);
+        if (label.reason == NotHeldReason::Covered || label.reason == NotHeldReason::Folded) {
+            entry["byKind"] = utf8::repaired(label.by_kind);
+            entry["byIndex"] = label.by_index;
+        }
+        not_held.push_back(std::move(entry));
+    }
+    data["notHeld"] = std::move(not_held);
+}
+
+}  // namespace
+
+std::string save_reply(std::string_view path, const SaveReport& report) {
     Json data = Json::object();
     data["path"] = utf8::repaired(path);
-    if (unplaced > 0) {
-        data["unplaced"] = unplaced;
-        Json kinds = Json::array();
-        for (const std::string& kind : unplaced_kinds) kinds.push_back(utf8::repaired(kind));
-        data["unplacedKinds"] = std::move(kinds);
-    }
+    add_account(data, report);
+    Json reply = Json::object();
+    reply["data"] = std::move(data);
+    return to_compact_json(reply);
+}
+
+std::string check_reply(const SaveReport& report) {
+    Json data = Json::object();
+    data["checked"] = true;
+    add_account(data, report);
     Json reply = Json::object();
     reply["data"] = std::move(data);
     return to_compact_json(reply);

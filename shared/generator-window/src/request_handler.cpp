@@ -57,6 +57,14 @@ void RequestHandler::handle_web_message(std::string_view text) {
         return;
     }
 
+    if (request->op == RequestOp::Check) {
+        // Nothing is written, so there is no path to ask for: straight to the worker, behind
+        // whatever it still has to do.
+        if (jobs_.send(HostJob{RequestOp::Check, std::string(), std::move(request->message)}))
+            pending_.push_back(RequestOp::Check);
+        return;
+    }
+
     std::string path;
     if (std::optional<std::string> dropped = dropped_path(*request)) {
         path = std::move(*dropped);

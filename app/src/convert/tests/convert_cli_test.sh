@@ -53,7 +53,7 @@ check "unknown output" "Unsupported format" "$("$convert" "$work/in.jsn" "$work/
 "$convert" >/dev/null 2>&1; check "no args" 2 "$?"
 "$convert" a b --format >/dev/null 2>&1; check "format without value" 2 "$?"
 "$convert" --bogus a b >/dev/null 2>&1; check "unknown option" 2 "$?"
-"$convert" --help | grep -q 'kestrel-convert \[--format FORMAT\] \[--\] INPUT OUTPUT'; check "help" 0 "$?"
+"$convert" --help | grep -q 'kestrel-convert \[--format FORMAT\] \[--report\] \[--\] INPUT OUTPUT'; check "help" 0 "$?"
 "$convert" --help >/dev/full 2>/dev/null; check "help onto a full device" 1 "$?"
 
 # Standard output is checked like any file: a full device is a failure, not a cut-off success.

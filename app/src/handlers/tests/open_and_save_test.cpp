@@ -77,14 +77,11 @@ TEST_F(GeneratorTest, SaveOfNoRowsWritesTheWritersWorkbook) {
         const std::string request = std::string(R"({"ext":"xlsx","format":")") + format + R"(","rows":[]})";
         std::string path = (dir_ / "no-rows.xlsx").string();
         OutFile file = testing::open_for_writing(path);
-        SaveReport report;
-        report.unplaced = 7;
-        report.unplaced_kinds = {"Ad"};
+        SaveReport report{{{"Ad", 7, NotHeldReason::NoRow, "", 0}}};
         Status saved = save_labels(file, parse_json(request).value(), &report);
         testing::close_file(file);
         ASSERT_TRUE(saved.ok()) << format << ": " << saved.error().text;
-        EXPECT_EQ(report.unplaced, 0u) << format;
-        EXPECT_TRUE(report.unplaced_kinds.empty()) << format;
+        EXPECT_TRUE(report.not_held.empty()) << format;
         Result<std::string> expected = workbook::workbook_bytes(Json::array(), format);
         ASSERT_TRUE(expected.ok());
         EXPECT_TRUE(testing::read_file(path) == expected.value()) << format;
@@ -155,25 +152,109 @@ TEST_F(GeneratorTest, WorkbookSaveReportsTheRowsItHadNoPlaceFor) {
         std::string path = (dir_ / "out.xlsx").string();
         OutFile file = testing::open_for_writing(path);
         Json request = {{"ext", "xlsx"}, {"format", c.format}, {"rows", Json::parse(c.rows)}};
-        SaveReport report{99, {"stale"}};
+        SaveReport report{{{"stale", 99, NotHeldReason::NoRow, "", 0}}};
         Status saved = save_labels(file, request, &report);
         testing::close_file(file);
         ASSERT_TRUE(saved.ok()) << c.name << ": " << saved.error().text;
-        EXPECT_EQ(report.unplaced, c.unplaced) << c.name;
-        EXPECT_EQ(report.unplaced_kinds, c.kinds) << c.name;
+        EXPECT_EQ(report.unplaced(), c.unplaced) << c.name;
+        EXPECT_EQ(report.unplaced_kinds(), c.kinds) << c.name;
     }
 }
 
-TEST_F(GeneratorTest, LabelFileSaveLeavesNothingOut) {
+// The label file leaves out rows whose kind is a text naming none of the eleven kinds; the save
+// keeps its bytes and accounts for each such row, by kind in byte order, then as the writer sorts.
+TEST_F(GeneratorTest, LabelFileSaveAccountsForRowsOfUnknownKinds) {
+    const Json rows = Json::parse(R"([{"kind":"Ad","index":1},{"kind":"IVar","index":3},{"kind":"IVar","index":"x"},
+        {"kind":"Foo","index":2},{"kind":"IVar","index":1},{"kind":5,"index":1},"not a row",
+        {"kind":"inputBit","index":0},{"kind":"IVar","index":-1}])");
+    const SaveReport expected{{
+        {"Foo", 2, NotHeldReason::UnknownKind, "", 0},
+        {"IVar", std::nullopt, NotHeldReason::UnknownKind, "", 0},
+        {"IVar", std::nullopt, NotHeldReason::UnknownKind, "", 0},
+        {"IVar", 1, NotHeldReason::UnknownKind, "", 0},
+        {"IVar", 3, NotHeldReason::UnknownKind, "", 0},
+        {"inputBit", 0, NotHeldReason::UnknownKind, "", 0},
+    }};
     std::string path = (dir_ / "out.jsn").string();
     OutFile file = testing::open_for_writing(path);
     auto generator = make_label_generator();
-    Result<SaveReport> report = generator->save_reporting(
-        file, Json::parse(R"({"ext":"jsn","rows":[{"kind":"Ad","index":1},{"kind":"Foo","index":2}]})"));
+    const Json request = {{"ext", "jsn"}, {"rows", rows}};
+    Result<SaveReport> report = generator->save_reporting(file, request);
     testing::close_file(file);
-    ASSERT_TRUE(report.ok());
-    EXPECT_EQ(report.value().unplaced, 0u);
-    EXPECT_TRUE(report.value().unplaced_kinds.empty());
+    ASSERT_TRUE(report.ok()) << report.error().text;
+    EXPECT_TRUE(report.value() == expected);
+    EXPECT_EQ(report.value().unplaced(), 6u);
+    EXPECT_EQ(report.value().unplaced_kinds(), (std::vector<std::string>{"Foo", "IVar", "inputBit"}));
+    EXPECT_EQ(testing::read_file(path), label_file_text(rows));
+    Result<SaveReport> checked = generator->check(request);
+    ASSERT_TRUE(checked.ok());
+    EXPECT_TRUE(checked.value() == expected);
+}
+
+// The writer's account reaches the request protocol label for label, reason and covering or
+// folding row included, in the writer's order.
+TEST(SaveReportOf, CarriesEveryLabelOfTheWritersAccount) {
+    workbook::SaveAccount account;
+    account.not_held = {
+        {"InputBit", 2100, workbook::NotHeldReason::NoRow, "", 0},
+        {"InputByte", 2, workbook::NotHeldReason::FoldedIntoBitRow, "InputBit", 16},
+        {"InputWord", 2, workbook::NotHeldReason::CoveredByDoubleWord, "InputWord", 1},
+        {"Ad", 0, workbook::NotHeldReason::NoRow, "", 0},
+        {"IVar", 7, workbook::NotHeldReason::UnknownKind, "", 0},
+    };
+    const SaveReport expected{{
+        {"InputBit", 2100, NotHeldReason::NoRow, "", 0},
+        {"InputByte", 2, NotHeldReason::Folded, "InputBit", 16},
+        {"InputWord", 2, NotHeldReason::Covered, "InputWord", 1},
+        {"Ad", 0, NotHeldReason::NoRow, "", 0},
+        {"IVar", 7, NotHeldReason::UnknownKind, "", 0},
+    }};
+    const SaveReport report = report_of(account);
+    EXPECT_TRUE(report == expected);
+    EXPECT_EQ(report.unplaced(), 5u);
+    EXPECT_EQ(report.unplaced_kinds(), (std::vector<std::string>{"InputBit", "InputByte", "InputWord", "Ad", "IVar"}));
+}
+
+// A check answers as the save of the same request would, failures included, and needs no file.
+TEST_F(GeneratorTest, CheckGivesTheSavesAccountOrItsError) {
+    struct Case {
+        const char* request;
+        const char* error;  // nullptr: succeeds
+    };
+    const Case cases[] = {
+        {R"j({"ext":"xlsx","format":"20_Byte","rows":[{"kind":"OutputBit","index":2048},{"kind":"IVar","index":1},
+            {"kind":"InputWord","index":1,"desc":"Speed (2 words)"},{"kind":"InputWord","index":2},
+            {"kind":"InputByte","index":2},{"kind":"InputBit","index":17},{"kind":"Ad","index":0}]})j",
+         nullptr},
+        {R"({"ext":"xlsx","rows":[]})", nullptr},
+        {R"({"ext":"jsn","rows":[{"kind":"IVar","index":1},{"kind":"InputBit","index":1},{"kind":"InputBit","index":1}]})",
+         nullptr},
+        {R"({"ext":"xlsx","rows":[{"kind":"InputBit","index":1},{"kind":"InputBit","index":1}]})",
+         R"(Duplicate "InputBit"[1])"},
+        {R"({"ext":"xlsx","rows":[{"kind":"InputBit","index":-1}]})", "Invalid label index"},
+        {R"({"ext":"xlsm","rows":[]})", "Unsupported format"},
+        {R"({"ext":"jsn"})", "Missing entries"},
+    };
+    for (const Case& c : cases) {
+        const Json request = Json::parse(c.request);
+        std::string path = (dir_ / "out").string();
+        OutFile file = testing::open_for_writing(path);
+        SaveReport saved_report;
+        Status saved = save_labels(file, request, &saved_report);
+        testing::close_file(file);
+        Result<SaveReport> checked = check_labels(request);
+        if (c.error != nullptr) {
+            ASSERT_FALSE(saved.ok()) << c.request;
+            ASSERT_FALSE(checked.ok()) << c.request;
+            EXPECT_EQ(checked.error().text, c.error) << c.request;
+            EXPECT_EQ(checked.error().text, saved.error().text) << c.request;
+            continue;
+        }
+        ASSERT_TRUE(saved.ok()) << c.request << ": " << saved.error().text;
+        ASSERT_TRUE(checked.ok()) << c.request << ": " << checked.error().text;
+        EXPECT_TRUE(checked.value() == saved_report) << c.request;
+        EXPECT_EQ(saved_report.not_held.empty(), request["rows"].size() == 0) << c.request;
+    }
 }
 
 // A spreadsheet cell holds at most 32,767 characters (UTF-16 code units); a longer text is
@@ -226,7 +307,7 @@ TEST_F(GeneratorTest, WorkbookOfLongTextsReadsBack) {
     Result<Json> back = open_labels(path);
     ASSERT_TRUE(back.ok()) << back.error().text;
     ASSERT_GT(back.value().size(), 256u);
-    EXPECT_EQ(back.value().size(), 700u - report.unplaced);
+    EXPECT_EQ(back.value().size(), 700u - report.unplaced());
     EXPECT_EQ(back.value()[255]["desc"], desc);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
-// The application's two handlers as the request protocol calls them. The handlers module
+// The application's handlers as the request protocol calls them. The handlers module
 // (app/src/handlers) implements this interface; the generator worker is its only caller, one job
 // at a time.
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,10 +15,41 @@
 
 namespace kestrel {
 
-// What a saved output left out: how many rows it has no place for, and their kind identifiers.
+// Why a label of a save request is not held by the output as a label of its own.
+enum class NotHeldReason {
+    NoRow,        // the output has no row (or no place at all) for its kind and address
+    Covered,      // a word whose description names a double word spans its rows
+    Folded,       // its rows hold bit labels: it became a line of a bit row's description
+    UnknownKind,  // its kind is none of the eleven identifiers
+};
+
+struct NotHeldLabel {
+    std::string kind;  // the kind identifier as the request gave it
+    // Nothing when the row's index is not a non-negative integer (a label file save takes any).
+    std::optional<std::uint64_t> index;
+    NotHeldReason reason = NotHeldReason::NoRow;
+    // Covered: the covering word. Folded: the bit row that holds its line. Otherwise empty and 0.
+    std::string by_kind;
+    std::uint64_t by_index = 0;
+
+    friend bool operator==(const NotHeldLabel&, const NotHeldLabel&) = default;
+};
+
+// What a saved output does not hold as labels of their own, one entry per label: the known
+// kinds in kind order, then other identifiers in byte order, each by index.
 struct SaveReport {
-    std::uint64_t unplaced = 0;
-    std::vector<std::string> unplaced_kinds;
+    std::vector<NotHeldLabel> not_held;
+
+    friend bool operator==(const SaveReport&, const SaveReport&) = default;
+    std::uint64_t unplaced() const { return not_held.size(); }
+    // The distinct kind identifiers, in the order of the account.
+    std::vector<std::string> unplaced_kinds() const {
+        std::vector<std::string> kinds;
+        for (const NotHeldLabel& label : not_held) {
+            if (std::find(kinds.begin(), kinds.end(), label.kind) == kinds.end()) kinds.push_back(label.kind);
+        }
+        return kinds;
+    }
 };
 
 class Generator {
@@ -34,6 +67,9 @@ public:
         if (!saved) return saved.error();
         return SaveReport{};
     }
+    // What save_reporting would report for the request, or the error it would fail with,
+    // without writing anything.
+    virtual Result<SaveReport> check(const Json& request) = 0;
 };
 
 }  // namespace kestrel

@@ -1,6 +1,6 @@
 #pragma once
-// The generator worker: the one background thread that runs the Generator's open and save,
-// one job at a time in the order the jobs were sent, and hands each reply back to the UI thread.
+// The generator worker: the one background thread that runs the Generator's open, save and
+// check, one job at a time in the order the jobs were sent, and hands each reply back to the UI thread.
 
 #include <functional>
 #include <string>
@@ -13,8 +13,8 @@
 namespace kestrel {
 
 struct HostJob {
-    RequestOp op = RequestOp::Open;  // Open or Save
-    std::string path;                // the file to open, or the target the user chose to save to
+    RequestOp op = RequestOp::Open;  // Open, Save or Check
+    std::string path;                // the file to open, or the target the user chose to save to; empty for Check
     Json request;                    // the whole request, rows and format included
 };
 
@@ -23,7 +23,7 @@ using JobChannel = Channel<HostJob>;
 using ReplyChannel = Channel<std::string>;
 
 // Works one job and returns its reply. A save goes through the safe save, so the target is
-// replaced only by a complete file.
+// replaced only by a complete file; a check writes nothing.
 std::string run_job(Generator& generator, const HostJob& job);
 
 // Receives jobs until the job channel is closed and empty; after queuing each reply it calls

@@ -15,7 +15,7 @@
 
 namespace kestrel {
 
-enum class RequestOp { Language, Open, Save };
+enum class RequestOp { Language, Open, Save, Check };
 
 struct HostRequest {
     RequestOp op = RequestOp::Language;
@@ -40,10 +40,16 @@ std::optional<FileDialogRequest> dialog_for(const HostRequest& request);
 // of odd bytes) is carried with U+FFFD in place of each bad sequence.
 inline constexpr std::string_view kCancelledReply = R"({"cancelled":true})";
 std::string open_reply(Json rows, std::string_view path);
-// A save that left rows out adds "unplaced" (their number) and "unplacedKinds" (their kind
-// identifiers) after "path".
-std::string save_reply(std::string_view path, std::uint64_t unplaced = 0,
-                       const std::vector<std::string>& unplaced_kinds = {});
+// A save that did not keep every label as its own adds, after "path": "unplaced" (how many),
+// "unplacedKinds" (their kind identifiers, in the account's order) and "notHeld", one object per
+// label in the account's order: "kind", "index", "reason" ("noRow", "covered", "folded" or
+// "unknownKind"), and for "covered" and "folded" the covering word or the bit row as "byKind" and
+// "byIndex". A row of a label file save whose index is not a non-negative integer is counted in
+// "unplaced" and its kind named in "unplacedKinds", but it has no "notHeld" entry: there is no
+// address to name, and the page's rows always have one.
+std::string save_reply(std::string_view path, const SaveReport& report = {});
+// A check request's answer: "checked" true, then the same members as a save reply after "path".
+std::string check_reply(const SaveReport& report);
 // With a path (the file the failed open or save concerned), "path" follows "error"; without one
 // (a dialog that failed) the reply has "error" alone.
 std::string error_reply(std::string_view text, std::string_view path = {});

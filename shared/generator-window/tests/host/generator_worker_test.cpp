@@ -46,6 +46,17 @@ public:
         return write_all(file, second);
     }
 
+    // Leaves one label out for each element of the request's "leaveOut", or fails like save.
+    Result<SaveReport> check(const Json& request) override {
+        record("check " + request.value("content", ""));
+        if (request.value("fail", false)) return Error{"Unsupported format"};
+        if (request.value("throw", false)) throw std::runtime_error("boom");
+        SaveReport report;
+        for (const Json& kind : request.value("leaveOut", Json::array()))
+            report.not_held.push_back({kind.get<std::string>(), 5, NotHeldReason::NoRow, "", 0});
+        return report;
+    }
+
     void wait_until_save_started() {
         std::unique_lock lock(mutex_);
         ASSERT_TRUE(changed_.wait_for(lock, std::chrono::seconds(30), [&] { return save_started_; }));
@@ -108,7 +119,9 @@ class LeavingOutGenerator : public FakeGenerator {
 public:
     Result<SaveReport> save_reporting(OutFile& file, const Json& request) override {
         if (Status saved = save(file, request); !saved) return saved.error();
-        return SaveReport{1024, {"InputBit", "Ad"}};
+        return SaveReport{{{"InputBit", 2048, NotHeldReason::NoRow, "", 0},
+                           {"InputWord", 2, NotHeldReason::Covered, "InputWord", 1},
+                           {"Ad", 0, NotHeldReason::NoRow, "", 0}}};
     }
 };
 
@@ -117,10 +130,27 @@ TEST(RunJob, SaveThatLeftRowsOutSaysSoBesideThePath) {
     LeavingOutGenerator generator;
     auto target = folder / "out.xlsx";
     EXPECT_EQ(run_job(generator, save_job(target, {{"content", "x"}})),
-              R"({"data":{"path":")" + target.string() + R"(","unplaced":1024,"unplacedKinds":["InputBit","Ad"]}})");
+              R"({"data":{"path":")" + target.string() +
+                  R"(","unplaced":3,"unplacedKinds":["InputBit","InputWord","Ad"],"notHeld":[)"
+                  R"({"kind":"InputBit","index":2048,"reason":"noRow"},)"
+                  R"({"kind":"InputWord","index":2,"reason":"covered","byKind":"InputWord","byIndex":1},)"
+                  R"({"kind":"Ad","index":0,"reason":"noRow"}]}})");
     EXPECT_EQ(read_file(target), "x");
     EXPECT_EQ(run_job(generator, save_job(target, {{"content", "x"}, {"fail", true}})),
               R"({"error":"Unsupported format","path":")" + target.string() + R"("})");
+}
+
+// A check is answered like a save without a file: "checked" instead of "path", and an error
+// without a path.
+TEST(RunJob, CheckRepliesTheAccountOrTheErrorWithoutAPath) {
+    FakeGenerator generator;
+    const auto check = [&](Json request) { return run_job(generator, HostJob{RequestOp::Check, "", request}); };
+    EXPECT_EQ(check({{"content", "a"}}), R"({"data":{"checked":true}})");
+    EXPECT_EQ(check({{"leaveOut", {"Ad", "Da"}}}),
+              R"({"data":{"checked":true,"unplaced":2,"unplacedKinds":["Ad","Da"],"notHeld":[)"
+              R"({"kind":"Ad","index":5,"reason":"noRow"},{"kind":"Da","index":5,"reason":"noRow"}]}})");
+    EXPECT_EQ(check({{"fail", true}}), R"({"error":"Unsupported format"})");
+    EXPECT_EQ(check({{"throw", true}}), R"({"error":"unexpected failure: boom"})");
 }
 
 TEST(RunJob, SaveWritesTheTargetThroughTheSafeSave) {
@@ -222,6 +252,27 @@ TEST_F(WorkerTest, BackToBackSavesAreWorkedAndAnsweredInOrder) {
     EXPECT_EQ(read_file(first), "one");
     EXPECT_EQ(read_file(second), "two");
     EXPECT_GE(wakes.load(), 2);
+}
+
+// A check shows no dialog and writes nothing; sent while a save is still being written, it waits
+// for the save and is answered after it.
+TEST_F(WorkerTest, ACheckGoesThroughTheWorkerBehindTheRunningSaveAndWritesNothing) {
+    auto target = folder / "Labels.jsn";
+    host.next_paths = {target.string()};
+    start();
+    handler.handle_web_message(R"({"op":"save","ext":"jsn","content":"saved","wait":true})");
+    generator.wait_until_save_started();
+    handler.handle_web_message(R"({"op":"check","ext":"xlsx","content":"checked","leaveOut":["Ad"]})");
+    handler(FrameEvent{FrameEvent::Kind::Tick, {}});
+    EXPECT_TRUE(host.posted.empty());
+    generator.open_gate();
+    tick_until_posted(2);
+    EXPECT_EQ(generator.calls(), (std::vector<std::string>{"save saved", "check checked"}));
+    EXPECT_EQ(host.posted[0], R"({"data":{"path":")" + target.string() + R"("}})");
+    EXPECT_EQ(host.posted[1], R"({"data":{"checked":true,"unplaced":1,"unplacedKinds":["Ad"],)"
+                              R"("notHeld":[{"kind":"Ad","index":5,"reason":"noRow"}]}})");
+    EXPECT_TRUE(host.next_paths.empty()) << "the check asked for no dialog";
+    EXPECT_EQ(entries_in(folder.path()), 1u) << "only the saved file";
 }
 
 TEST_F(WorkerTest, ErrorsDoNotStopTheWorker) {

@@ -68,6 +68,26 @@ TEST_F(RequestHandlerTest, DroppedOpenTakesTheFirstPathWithoutADialog) {
     EXPECT_EQ(sent[0].request["ext"], "jsn");
 }
 
+// A check writes nothing: no dialog, no path, the whole request to the worker whatever its `ext`
+// (the Generator answers one it cannot write), and the choosers' folder stays.
+TEST_F(RequestHandlerTest, CheckGoesToTheWorkerWithoutADialog) {
+    handler.handle_web_message(R"({"op":"open","ext":"jsn","droppedPaths":["/in/Labels.jsn"]})");
+    for (const char* message : {R"({"op":"check","ext":"xlsx","format":"20_Byte","rows":[],"name":"x.xlsx"})",
+                                R"({"op":"check","ext":"XLSX","rows":[]})", R"({"op":"check"})"}) {
+        handler.handle_web_message(message);
+    }
+    EXPECT_TRUE(host.dialogs.empty());
+    EXPECT_TRUE(host.posted.empty());
+    auto sent = sent_jobs();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[1].op, RequestOp::Check);
+    EXPECT_EQ(sent[1].path, "");
+    EXPECT_EQ(sent[1].request.dump(), R"({"op":"check","ext":"xlsx","format":"20_Byte","rows":[],"name":"x.xlsx"})");
+    EXPECT_EQ(sent[2].op, RequestOp::Check);
+    EXPECT_EQ(sent[3].op, RequestOp::Check);
+    EXPECT_EQ(handler.last_folder(), "/in");
+}
+
 TEST_F(RequestHandlerTest, ShowsTheDialogWhenThereIsNoUsableDroppedPath) {
     const char* messages[] = {
         R"({"op":"save","ext":"jsn","droppedPaths":["/a/Labels.jsn"]})",  // a save always asks
