@@ -118,6 +118,96 @@ err="$(printf '{"ext":"xlsx","format":"20_Byte","rows":[{"kind":"OutputBit","ind
 check "unplaced warning, one" "warning: 1 label has no place in this template and was left out (OutputBit)" "$err"
 check "label file leaves nothing out" "" "$("$convert" "$work/analog.jsn" "$work/analog-out.jsn" 2>&1)"
 
+tab="$(printf '\t')"
+
+# --report prints the account on standard output, one label a line, fields separated by tabs;
+# the warning stays on standard error. Nothing left out: nothing printed.
+out="$("$convert" "$work/analog.jsn" "$work/analog.xlsx" --report 2>"$work/analog.err")"; code=$?
+check "report lines" "Ad${tab}1${tab}noRow
+Ad${tab}2${tab}noRow
+Da${tab}1${tab}noRow" "$out"
+check "report exit" 0 "$code"
+check "report keeps the warning" "warning: 3 labels have no place in this template and were left out (Ad, Da)" "$(cat "$work/analog.err")"
+check "report of a save that keeps all" "" "$("$convert" --report "$work/in.jsn" "$work/report-none.xlsx" 2>&1)"
+err="$("$convert" --report "$work/analog.jsn" "$work/analog.xlsx" 2>&1 >/dev/full)"; code=$?
+check "report onto a full device" "warning: 3 labels have no place in this template and were left out (Ad, Da)
+could not write to standard output: No space left on device (os error 28)" "$err"
+check "report onto a full device exit" 1 "$code"
+
+# Rows whose kind is none of the eleven (IVar for a variable kind) have no group in a label file:
+# the save keeps its bytes and its exit code, and names each such kind with its number of rows.
+request='{"ext":"jsn","rows":[{"kind":"IVar","index":2,"label":"a"},{"kind":"InputBit","index":1,"label":"b"},{"kind":"IVar","index":1},{"kind":"Foo","index":0},{"kind":"IVar","index":"x"},{"kind":"ivar","index":3}]}'
+out="$(printf '%s' "$request" | "$convert" save --report "$work/ivar.jsn" 2>"$work/ivar.err")"; code=$?
+check "unknown kinds exit" 0 "$code"
+check "unknown kinds warning" "warning: rows of unknown kinds were left out: Foo (1 row), IVar (3 rows), ivar (1 row)" "$(cat "$work/ivar.err")"
+check "unknown kinds report" "Foo${tab}0${tab}unknownKind
+IVar${tab}${tab}unknownKind
+IVar${tab}1${tab}unknownKind
+IVar${tab}2${tab}unknownKind
+ivar${tab}3${tab}unknownKind" "$out"
+printf '{"ext":"jsn","rows":[{"kind":"InputBit","index":1,"label":"b"}]}' | "$convert" save "$work/no-ivar.jsn"
+cmp -s "$work/ivar.jsn" "$work/no-ivar.jsn"; check "unknown kinds: the same label file" 0 "$?"
+err="$(printf '{"ext":"xlsx","rows":[{"kind":"IVar","index":2},{"kind":"InputBit","index":1},{"kind":"IVar","index":1}]}' |
+  "$convert" save "$work/ivar.xlsx" 2>&1)"; code=$?
+check "unknown kinds in a workbook" "warning: rows of unknown kinds were left out: IVar (2 rows)" "$err"
+check "unknown kinds in a workbook exit" 0 "$code"
+
+# check writes nothing and prints the account the conversion would report: a label file as the
+# workbook of the format, exit 1 when a label would not be kept, 0 when every one would.
+printf '{"InputBitLabels":{"LabelsArray":[{"nIndex":16,"sLabel":"bit16","sDescription":"b"},{"nIndex":2048,"sLabel":"high"}]},"InputByteLabels":{"LabelsArray":[{"nIndex":2,"sLabel":"byte2","sDescription":"d"},{"nIndex":300,"sLabel":"far"}]},"InputWordLabels":{"LabelsArray":[{"nIndex":1,"sLabel":"w1","sDescription":"Speed (2 words)"},{"nIndex":2,"sLabel":"w2"},{"nIndex":7,"sLabel":"w7"}]},"AdLabels":{"LabelsArray":[{"nIndex":0,"sLabel":"a0"}]}}' >"$work/mixed.jsn"
+before="$(ls -A "$work" | wc -l)"
+for format in 20_Word 20_Byte 64_Word 64_Byte; do
+  report="$("$convert" "$work/mixed.jsn" "$work/mixed-$format.xlsx" --format "$format" --report 2>/dev/null)"
+  before="$(ls -A "$work" | wc -l)"
+  out="$("$convert" check "$work/mixed.jsn" --format "$format")"; code=$?
+  check "check $format: the conversion's account" "$report" "$out"
+  check "check $format exit" 1 "$code"
+  check "check $format writes nothing" "$before" "$(ls -A "$work" | wc -l)"
+done
+check "check: all kept" "" "$("$convert" check "$work/in.jsn" 2>&1)"
+"$convert" check -- "$work/in.jsn"; check "check: all kept exit" 0 "$?"
+
+# Names the controller would not take, and addresses two rows share (a label file may hold them;
+# a workbook save refuses them, so the account is made of the first row of each).
+printf '{"InputBitLabels":{"LabelsArray":[{"nIndex":1,"sLabel":"DOOR_OPEN"},{"nIndex":2,"sLabel":"ABCDEFGHIJKLMNOPQRSTU"},{"nIndex":1,"sLabel":"DOOR_OPEN"},{"nIndex":3,"sLabel":"door_open"}]},"AdLabels":{"LabelsArray":[{"nIndex":0,"sLabel":"a"}]}}' >"$work/names.jsn"
+out="$("$convert" check "$work/names.jsn" --format 20_Word)"; code=$?
+check "check names" "Ad${tab}0${tab}noRow
+InputBit${tab}2${tab}tooLong${tab}21${tab}20
+InputBit${tab}1${tab}duplicateName${tab}DOOR_OPEN
+InputBit${tab}1${tab}duplicateName${tab}DOOR_OPEN
+InputBit${tab}1${tab}duplicateAddress${tab}2" "$out"
+check "check names exit" 1 "$code"
+out="$("$convert" check "$work/names.jsn" --format 64_Word)"
+check "check names within 64" "Ad${tab}0${tab}noRow
+InputBit${tab}1${tab}duplicateName${tab}DOOR_OPEN
+InputBit${tab}1${tab}duplicateName${tab}DOOR_OPEN
+InputBit${tab}1${tab}duplicateAddress${tab}2" "$out"
+
+# A workbook is checked as the label file it would become: that holds every kind the workbook
+# gives, so only names and addresses can be wrong.
+"$convert" check "$work/analog.xlsx" --format 20_Byte; check "check of a workbook exit" 0 "$?"
+printf '{"ext":"xlsx","rows":[{"kind":"InputBit","index":0,"label":"ABCDEFGHIJKLMNOPQRSTU"},{"kind":"Ad","index":0}]}' | "$convert" save "$work/long.xlsx" 2>/dev/null
+out="$("$convert" check "$work/long.xlsx")"; code=$?
+check "check of a workbook" "InputBit${tab}0${tab}tooLong${tab}21${tab}20" "$out"
+check "check of a workbook exit 1" 1 "$code"
+
+# A save that would fail says why, as the conversion would, and the name checks still print.
+long_desc="$(head -c 32768 /dev/zero | tr '\0' x)"
+printf '{"InputBitLabels":{"LabelsArray":[{"nIndex":1,"sLabel":"ABCDEFGHIJKLMNOPQRSTU","sDescription":"%s"}]}}' "$long_desc" >"$work/too-long.jsn"
+out="$("$convert" check "$work/too-long.jsn" 2>"$work/too-long.err")"; code=$?
+check "check of a failing save" "InputBit${tab}1${tab}tooLong${tab}21${tab}20" "$out"
+check "check of a failing save: why" 'The text of "InputBit"[1] has 32768 characters, more than the 32767 that a spreadsheet cell holds' "$(cat "$work/too-long.err")"
+check "check of a failing save exit" 1 "$code"
+check "check of a missing file" "No such file or directory (os error 2)" "$("$convert" check "$work/none.jsn" 2>&1)"
+
+# Wrong usage of the commands and their options.
+for usage in "check" "check a b" "check --report a" "check a --format" "save --format 20_Word a" "open --report a" "--report a"; do
+  # shellcheck disable=SC2086
+  "$convert" $usage >/dev/null 2>&1; check "usage: $usage" 2 "$?"
+done
+"$convert" --help | grep -q 'kestrel-convert check \[--format FORMAT\] INPUT'; check "help names check" 0 "$?"
+"$convert" --help | grep -q -- '--report prints'; check "help names --report" 0 "$?"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1
