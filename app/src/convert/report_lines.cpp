@@ -1,7 +1,7 @@
 #include "report_lines.h"
 
-#include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 namespace kestrel::convert {
 
@@ -16,16 +16,16 @@ struct KindCount {
 
 KindCount count_of(const SaveReport& report, NotHeldReason reason) {
     KindCount count;
+    std::unordered_map<std::string_view, std::size_t> position;
     for (const NotHeldLabel& label : report.not_held) {
         if (label.reason != reason) continue;
         ++count.labels;
-        auto kind = std::find(count.kinds.begin(), count.kinds.end(), label.kind);
-        if (kind == count.kinds.end()) {
+        auto [at, first] = position.try_emplace(label.kind, count.kinds.size());
+        if (first) {
             count.kinds.push_back(label.kind);
-            count.labels_by_kind.push_back(1);
-        } else {
-            ++count.labels_by_kind[static_cast<std::size_t>(kind - count.kinds.begin())];
+            count.labels_by_kind.push_back(0);
         }
+        ++count.labels_by_kind[at->second];
     }
     return count;
 }

@@ -3,10 +3,11 @@
 // (app/src/handlers) implements this interface; the generator worker is its only caller, one job
 // at a time.
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/out_file.h"
@@ -45,8 +46,9 @@ struct SaveReport {
     // The distinct kind identifiers, in the order of the account.
     std::vector<std::string> unplaced_kinds() const {
         std::vector<std::string> kinds;
+        std::unordered_set<std::string_view> seen;
         for (const NotHeldLabel& label : not_held) {
-            if (std::find(kinds.begin(), kinds.end(), label.kind) == kinds.end()) kinds.push_back(label.kind);
+            if (seen.insert(label.kind).second) kinds.push_back(label.kind);
         }
         return kinds;
     }
