@@ -106,6 +106,13 @@ bool write_rows_line(const kestrel::Json& rows) {
     return kestrel::write_compact_json(rows, put) && put("\n");
 }
 
+// Ends standard output; a failure to write it fails the conversion.
+int finish_output() {
+    kestrel::Status finished = kestrel::convert::finish_output();
+    return finished ? 0 : fail(finished.error().text);
+}
+
+// The warnings always; the account's lines on standard output when report_lines asks for them.
 int save_request(const std::string& target, const kestrel::Json& request, bool report_lines) {
     kestrel::SaveReport report;
     kestrel::Status saved = kestrel::safe_save(
@@ -114,14 +121,7 @@ int save_request(const std::string& target, const kestrel::Json& request, bool r
     for (const std::string& line : warning_lines(report)) kestrel::convert::write_error_line(line);
     if (!report_lines) return 0;
     kestrel::convert::write_output(account_lines(report));
-    kestrel::Status finished = kestrel::convert::finish_output();
-    return finished ? 0 : fail(finished.error().text);
-}
-
-// Ends standard output; a failure to write it fails the conversion.
-int finish_output() {
-    kestrel::Status finished = kestrel::convert::finish_output();
-    return finished ? 0 : fail(finished.error().text);
+    return finish_output();
 }
 
 // A command line once its options are taken apart.

@@ -11,6 +11,7 @@
 #include "json/reader.h"
 #include "json/writer.h"
 #include "labels/label_file.h"
+#include "test-support/temp_folder.h"
 
 namespace kestrel {
 namespace {
@@ -35,12 +36,11 @@ void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 // The compact text that read_label_file_compact gives for a file of these bytes, joined, or its
 // failure text.
 std::string compact_read(const std::string& bytes) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() /
-        ("kestrel-compact-read-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".jsn");
+    // A folder of its own: CTest runs the cases as processes side by side.
+    testing::TempFolder folder("compact-read");
+    const std::filesystem::path path = folder / "Labels.jsn";
     std::ofstream(path, std::ios::binary) << bytes;
     Result<std::vector<std::string>> blocks = read_label_file_compact(path.string());
-    std::filesystem::remove(path);
     if (!blocks) return blocks.error().text;
     std::string text;
     for (const std::string& block : blocks.value()) text += block;
