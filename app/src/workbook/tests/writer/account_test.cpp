@@ -45,10 +45,14 @@ Saved save(const Json& rows, std::string_view format) {
 
 const char* reason_text(NotHeldReason reason) {
     switch (reason) {
-        case NotHeldReason::NoRow: return "no row";
-        case NotHeldReason::CoveredByDoubleWord: return "covered";
-        case NotHeldReason::FoldedIntoBitRow: return "folded";
-        case NotHeldReason::UnknownKind: return "unknown kind";
+        case NotHeldReason::NoRow:
+            return "no row";
+        case NotHeldReason::CoveredByDoubleWord:
+            return "covered";
+        case NotHeldReason::FoldedIntoBitRow:
+            return "folded";
+        case NotHeldReason::UnknownKind:
+            return "unknown kind";
     }
     return "?";
 }
@@ -93,12 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "20_Word",
                     {"InputByte[5] covered InputWord[1]", "InputWord[2] covered InputWord[1]",
                      "OutputByte[833] covered OutputWord[416]"}},
-        AccountCase{"words and bytes with bits in their rows fold into the bit rows at their addresses",
-                    {row("InputWord", 1, "W", "word"), row("InputBit", 16, "Bit", "bit"), row("InputByte", 2, "B", "byte"),
-                     row("InputByte", 3, "B3"), row("InputByte", 5, "B5", "select"), row("InputBit", 41, "Run")},
-                    "20_Byte",
-                    {"InputByte[2] folded InputBit[16]", "InputByte[3] folded InputBit[24]",
-                     "InputByte[5] folded InputBit[40]", "InputWord[1] folded InputBit[16]"}},
+        AccountCase{
+            "words and bytes with bits in their rows fold into the bit rows at their addresses",
+            {row("InputWord", 1, "W", "word"), row("InputBit", 16, "Bit", "bit"), row("InputByte", 2, "B", "byte"),
+             row("InputByte", 3, "B3"), row("InputByte", 5, "B5", "select"), row("InputBit", 41, "Run")},
+            "20_Byte",
+            {"InputByte[2] folded InputBit[16]", "InputByte[3] folded InputBit[24]", "InputByte[5] folded InputBit[40]",
+             "InputWord[1] folded InputBit[16]"}},
         AccountCase{"a fold whose line is dropped still counts",
                     {row("OutputWord", 1, "", ""), row("OutputBit", 24, "b", "same"), row("OutputByte", 3, "same")},
                     "20_Word",
@@ -122,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
 Json mixed_request() {
     Json rows = Json::array();
     auto add = [&](std::string_view kind, std::uint32_t index) {
-        rows.push_back(row(kind, index, std::string(kind) + "_" + std::to_string(index),
-                           "remark " + std::to_string(index)));
+        rows.push_back(
+            row(kind, index, std::string(kind) + "_" + std::to_string(index), "remark " + std::to_string(index)));
     };
     auto add_desc = [&](std::string_view kind, std::uint32_t index, std::string desc) {
         rows.push_back(row(kind, index, std::string(kind) + "_" + std::to_string(index), std::move(desc)));
@@ -190,7 +195,9 @@ TEST(SaveAccountRoundTrip, ListsWhatReadingTheWorkbookDoesNotGiveBack) {
         Result<Json> back = read_workbook_bytes(as_span(saved.bytes));
         ASSERT_TRUE(back.ok()) << back.error().text;
         using Key = std::pair<std::string, std::uint32_t>;
-        const auto key = [](const Json& r) { return Key{r["kind"].get<std::string>(), r["index"].get<std::uint32_t>()}; };
+        const auto key = [](const Json& r) {
+            return Key{r["kind"].get<std::string>(), r["index"].get<std::uint32_t>()};
+        };
         std::map<Key, std::string> names;
         for (const Json& r : back.value()) names[key(r)] = r["label"].get<std::string>();
 
@@ -261,8 +268,7 @@ TEST(RowHeights, DescriptionsOfSeveralLinesShowEveryLine) {
     });
     const Saved saved = save(rows, "20_Word");
     const std::map<std::uint32_t, std::string> standard = row_heights(saved.bytes, "IO_Standard");
-    const std::map<std::uint32_t, std::string> expected = {{3, "45"},  {19, "45"}, {27, "30"},
-                                                           {75, "54"}, {103, "409"}};
+    const std::map<std::uint32_t, std::string> expected = {{3, "45"}, {19, "45"}, {27, "30"}, {75, "54"}, {103, "409"}};
     for (std::uint32_t r = 3; r <= 130; ++r) {
         auto it = expected.find(r);
         EXPECT_EQ(standard.at(r), it == expected.end() ? "18" : it->second) << "row " << r;
