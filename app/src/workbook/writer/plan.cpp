@@ -64,11 +64,19 @@ PairPlan plan_pair_walk(const ColumnNumbers& addresses, std::uint32_t address_co
     const std::uint32_t desc_column = address_column + 2;
     const std::uint32_t highest = highest_row(addresses);
 
+    const std::string bit_kind = dir + "Bit";
+    const std::string byte_kind = dir + "Byte";
+    const std::string word_kind = dir + "Word";
+
     PairPlan plan;
     auto write_pair = [&](std::uint32_t row, const Json* label_row, std::string desc, bool wrap, const Json* desc_row) {
         std::string label = label_row ? std::string(text_member(*label_row, "label")) : "";
+        if (label_row != nullptr) plan.held.push_back(label_row);
         plan.writes.push_back({row, label_column, std::move(label), false, label_row});
         plan.writes.push_back({row, desc_column, std::move(desc), wrap, desc_row});
+    };
+    auto displace = [&](const Json* row, NotHeldReason reason, const std::string& by_kind, std::uint32_t by_index) {
+        if (row != nullptr) plan.displaced.push_back({row, reason, by_kind, by_index});
     };
 
     std::uint32_t r = 3;
@@ -79,11 +87,17 @@ PairPlan plan_pair_walk(const ColumnNumbers& addresses, std::uint32_t address_co
             continue;
         }
         const Json* block = nullptr;
+        const std::string* block_kind = nullptr;
+        std::uint32_t block_index = 0;
         std::uint32_t span = 0;
         if (*a % 16 == 0 && (block = find_row(words, *a / 16)) != nullptr) {
             span = mentions_double_word(text_member(*block, "desc")) ? 32 : 16;
+            block_kind = &word_kind;
+            block_index = *a / 16;
         } else if (*a % 8 == 0 && (block = find_row(bytes, *a / 8)) != nullptr) {
             span = 8;
+            block_kind = &byte_kind;
+            block_index = *a / 8;
         }
 
         if (block == nullptr) {
@@ -100,6 +114,17 @@ PairPlan plan_pair_walk(const ColumnNumbers& addresses, std::uint32_t address_co
         if (!holds_any(bits, *a, std::uint64_t{*a} + span - 1)) {
             plan.records.push_back({r, e, true});
             write_pair(r, block, std::string(text_member(*block, "desc")), false, block);
+            // Whatever else has its address in the block's rows stays hidden under the merge.
+            for (std::uint32_t q = r; q <= e; ++q) {
+                const std::optional<std::uint32_t> b = addresses[q];
+                if (!b) continue;
+                const auto cover = [&](const Json* row) {
+                    if (row != block) displace(row, NotHeldReason::CoveredByDoubleWord, *block_kind, block_index);
+                };
+                cover(find_row(bits, *b));
+                if (*b % 16 == 0) cover(find_row(words, *b / 16));
+                if (*b % 8 == 0) cover(find_row(bytes, *b / 8));
+            }
             r = e + 1;
             continue;
         }
@@ -115,7 +140,7 @@ PairPlan plan_pair_walk(const ColumnNumbers& addresses, std::uint32_t address_co
             const auto add_block_line = [&](const Json* row) {
                 if (row == nullptr) return;
                 add_line(lines, block_line(*row));
-                plan.in_lines.push_back(row);
+                displace(row, NotHeldReason::FoldedIntoBitRow, bit_kind, *b);
                 if (owner == nullptr) owner = row;
             };
             if (*b % 16 == 0) add_block_line(find_row(words, *b / 16));
@@ -207,6 +232,21 @@ std::vector<CellWrite> plan_variable_blocks(const std::array<ColumnNumbers, 6>& 
         }
     }
     return writes;
+}
+
+std::uint32_t line_count(std::string_view text) {
+    std::uint32_t lines = 1;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) ++lines;
+    }
+    return lines;
+}
+
+std::uint32_t first_row_points(std::uint32_t lines, std::uint32_t span) {
+    const std::uint64_t needed = std::uint64_t{lines} * kLinePoints;
+    const std::uint64_t rows = std::uint64_t{span} * kRowPoints;
+    if (needed <= rows) return kRowPoints;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(kRowPoints + needed - rows, kMaxRowPoints));
 }
 
 std::vector<bool> covered_rows(const std::vector<sheet::RangeRef>& ranges, std::uint32_t column,

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -50,9 +51,11 @@ struct RowChanges {
     std::vector<std::vector<NumberWrite>> numbers;
     std::vector<std::vector<CellWrite>> texts;
     std::vector<std::vector<std::uint32_t>> wrapped;  // description columns that wrap
-    // Styling: the style columns and, per column, the rows inside a merged range.
+    // Styling: the style columns and, per column, the rows inside a merged range; the height of
+    // each row in points, 0 for the template's.
     std::vector<std::uint32_t> style_columns;
     std::vector<std::vector<bool>> covered;
+    std::vector<std::uint32_t> points;
     bool styled = false;
 
     explicit RowChanges(std::uint32_t highest) : numbers(highest + 1), texts(highest + 1), wrapped(highest + 1) {}
@@ -65,15 +68,15 @@ struct RowChanges {
     }
 };
 
-// Which rows reached a cell, and the first text too long for one.
-struct Placement {
-    std::unordered_set<const Json*> placed;
+// What one sheet's walks did with the rows, in walk order, and the first text too long for a cell.
+struct SheetPlacement {
+    std::vector<const Json*> held;  // written into a label cell of their own
+    std::vector<writer::DisplacedLabel> displaced;
     std::optional<Error> too_long;
 
     void note(const std::vector<CellWrite>& writes) {
         for (const CellWrite& write : writes) {
             if (write.source == nullptr) continue;
-            placed.insert(write.source);
             // UTF-8 never needs fewer bytes than UTF-16 code units, so short texts need no count.
             if (too_long || write.text.size() <= sheet::kMaxCellTextUnits) continue;
             std::size_t units = 0;
@@ -95,8 +98,53 @@ struct Placement {
     }
 };
 
+// The sheets' placements together, merged in sheet order. A row held on any sheet is held; of the
+// others, a fold wins over a cover (its text still stands in the workbook), and otherwise the
+// first one met stays.
+struct Placement {
+    std::unordered_set<const Json*> held;
+    std::unordered_map<const Json*, writer::DisplacedLabel> displaced;
+
+    void merge(SheetPlacement& sheet) {
+        held.insert(sheet.held.begin(), sheet.held.end());
+        for (writer::DisplacedLabel& label : sheet.displaced) {
+            auto [it, inserted] = displaced.try_emplace(label.row, label);
+            if (!inserted && it->second.reason != NotHeldReason::FoldedIntoBitRow &&
+                label.reason == NotHeldReason::FoldedIntoBitRow) {
+                it->second = std::move(label);
+            }
+        }
+    }
+};
+
+// A description of several lines wraps, and its rows grow until they show every line; a merged
+// cell counts the rows of its range together.
+void plan_line_heights(RowChanges& changes, const std::vector<sheet::RangeRef>& ranges,
+                       const std::vector<std::uint32_t>& desc_columns) {
+    for (std::uint32_t row = kFirstDataRow; row < changes.texts.size(); ++row) {
+        for (const CellWrite& write : changes.texts[row]) {
+            if (std::find(desc_columns.begin(), desc_columns.end(), write.column) == desc_columns.end()) continue;
+            const std::uint32_t lines = writer::line_count(write.text);
+            if (lines < 2) continue;
+            std::uint32_t span = 1;
+            for (const sheet::RangeRef& range : ranges) {
+                if (range.first.row == row && range.first.col == write.column) span = range.last.row - row + 1;
+            }
+            std::vector<std::uint32_t>& wrapped = changes.wrapped[row];
+            if (std::find(wrapped.begin(), wrapped.end(), write.column) == wrapped.end()) {
+                wrapped.push_back(write.column);
+            }
+            const std::uint32_t points = writer::first_row_points(lines, span);
+            if (points != writer::kRowPoints) {
+                if (changes.points.empty()) changes.points.assign(changes.texts.size(), 0);
+                changes.points[row] = std::max(changes.points[row], points);
+            }
+        }
+    }
+}
+
 void plan_styling(RowChanges& changes, pugi::xml_node worksheet, std::uint32_t highest,
-                  std::vector<std::uint32_t> columns) {
+                  std::vector<std::uint32_t> columns, const std::vector<std::uint32_t>& desc_columns) {
     if (highest < kFirstDataRow) return;
     std::vector<sheet::RangeRef> ranges;
     for (const std::string& text : writer::merged_ranges(worksheet)) {
@@ -105,21 +153,24 @@ void plan_styling(RowChanges& changes, pugi::xml_node worksheet, std::uint32_t h
     for (std::uint32_t column : columns) changes.covered.push_back(writer::covered_rows(ranges, column, highest));
     changes.style_columns = std::move(columns);
     changes.styled = true;
+    plan_line_heights(changes, ranges, desc_columns);
 }
 
 void plan_pair(RowChanges& changes, pugi::xml_node worksheet, std::string_view prefix, const ColumnNumbers& addresses,
-               const workbook::IoColumnPair& pair, const writer::LabelGroups& groups, Placement& placement) {
+               const workbook::IoColumnPair& pair, const writer::LabelGroups& groups, SheetPlacement& placement) {
     writer::PairPlan plan = writer::plan_pair_walk(addresses, pair.address_col, pair.direction, groups);
     changes.add(plan.writes);
     placement.note(plan.writes);
-    placement.placed.insert(plan.in_lines.begin(), plan.in_lines.end());
+    placement.held.insert(placement.held.end(), plan.held.begin(), plan.held.end());
+    placement.displaced.insert(placement.displaced.end(), std::make_move_iterator(plan.displaced.begin()),
+                               std::make_move_iterator(plan.displaced.end()));
     writer::apply_merge_changes(
         worksheet, prefix,
         writer::plan_merge_changes(writer::merged_ranges(worksheet), plan.records, pair.address_col));
 }
 
 RowChanges plan_io_sheet(writer::SplitSheet& sheet, writer::SheetScan& scan, bool memory_sheet,
-                         const writer::LabelGroups& groups, Placement& placement) {
+                         const writer::LabelGroups& groups, SheetPlacement& placement) {
     RowChanges changes(scan.highest);
     pugi::xml_node worksheet = sheet.skeleton.document_element();
     ColumnNumbers& column_e = scan.numbers[0];
@@ -132,12 +183,13 @@ RowChanges plan_io_sheet(writer::SplitSheet& sheet, writer::SheetScan& scan, boo
     }
     plan_pair(changes, worksheet, sheet.prefix, column_e, workbook::kIoColumnPairs[0], groups, placement);
     plan_pair(changes, worksheet, sheet.prefix, column_l, workbook::kIoColumnPairs[1], groups, placement);
-    plan_styling(changes, worksheet, scan.highest, {writer::kIoStyleColumns.begin(), writer::kIoStyleColumns.end()});
+    plan_styling(changes, worksheet, scan.highest, {writer::kIoStyleColumns.begin(), writer::kIoStyleColumns.end()},
+                 {workbook::kIoColumnPairs[0].desc_col, workbook::kIoColumnPairs[1].desc_col});
     return changes;
 }
 
 RowChanges plan_variable_sheet(writer::SplitSheet& sheet, writer::SheetScan& scan, const writer::LabelGroups& groups,
-                               Placement& placement) {
+                               SheetPlacement& placement) {
     RowChanges changes(scan.highest);
     if (scan.highest < kFirstDataRow) return changes;
     std::array<ColumnNumbers, 6> by_block;
@@ -145,8 +197,12 @@ RowChanges plan_variable_sheet(writer::SplitSheet& sheet, writer::SheetScan& sca
     const std::vector<CellWrite> writes = writer::plan_variable_blocks(by_block, groups);
     changes.add(writes);
     placement.note(writes);
+    // A variable's label and description are written together, into its own cells.
+    for (const CellWrite& write : writes) placement.held.push_back(write.source);
+    std::vector<std::uint32_t> desc_columns;
+    for (const workbook::VariableBlock& block : workbook::kVariableBlocks) desc_columns.push_back(block.desc_col);
     plan_styling(changes, sheet.skeleton.document_element(), scan.highest,
-                 {writer::kVariableStyleColumns.begin(), writer::kVariableStyleColumns.end()});
+                 {writer::kVariableStyleColumns.begin(), writer::kVariableStyleColumns.end()}, desc_columns);
     return changes;
 }
 
@@ -179,7 +235,11 @@ void edit_row(writer::RowEdit& row, const RowChanges& changes, LabelStyles& styl
         writer::set_cell_text(writer::cell_element(row, write.column), write.text);
     }
     if (!changes.styled) return;
-    writer::set_row_height(row.row, kRowHeight);
+    if (!changes.points.empty() && changes.points[n] != 0) {
+        writer::set_row_height(row.row, std::to_string(changes.points[n]));
+    } else {
+        writer::set_row_height(row.row, kRowHeight);
+    }
     const std::vector<std::uint32_t>& wrapped = changes.wrapped[n];
     for (std::size_t i = 0; i < changes.style_columns.size(); ++i) {
         const std::uint32_t column = changes.style_columns[i];
@@ -250,7 +310,7 @@ struct PreparedSheet {
     writer::SplitSheet sheet;
     writer::SheetScan scan;
     std::optional<RowChanges> changes;
-    Placement placement;  // the rows this sheet places
+    SheetPlacement placement;
     // With a styles part of its own: the rows rewritten against the styles as the template has
     // them, the label styles they asked for in the order they first did, and what each became.
     // The rows are the real ones when every one of those comes out the same on the styles part
@@ -310,7 +370,7 @@ Result<PreparedSheet> prepare_sheet(package::TakenPart part, const package::Shee
 // otherwise they are rewritten again here.
 Status finish_sheet(package::Package& package, const package::SheetEntry& entry, PreparedSheet& prepared,
                     writer::StyleEdit& styles, Placement& placement) {
-    placement.placed.insert(prepared.placement.placed.begin(), prepared.placement.placed.end());
+    placement.merge(prepared.placement);
     if (!prepared.cells) return {};
     bool rewritten = prepared.rows.has_value();
     for (const auto& [base, wrap, thin_borders] : prepared.first_asked) {
@@ -401,14 +461,19 @@ Status fill_sheets(package::Package& package, const std::vector<const package::S
     return {};
 }
 
-// The rows of the groups that no write used: the known kinds in kind order, then the others in
+// Every row without a label cell of its own: the known kinds in kind order, then the others in
 // byte order, each by index.
 SaveAccount account_of(const writer::LabelGroups& groups, const Placement& placement) {
     SaveAccount account;
     auto add_group = [&](const std::string& kind, const writer::LabelGroup& group) {
         const bool known = kind_from_id(kind).has_value();
         for (const auto& [index, row] : group) {
-            if (placement.placed.count(row) != 0) continue;
+            if (placement.held.count(row) != 0) continue;
+            if (auto it = placement.displaced.find(row); it != placement.displaced.end()) {
+                const writer::DisplacedLabel& displaced = it->second;
+                account.not_held.push_back({kind, index, displaced.reason, displaced.by_kind, displaced.by_index});
+                continue;
+            }
             account.not_held.push_back(
                 {kind, index, known ? NotHeldReason::NoRow : NotHeldReason::UnknownKind, std::string(), 0});
         }

@@ -15,10 +15,14 @@ namespace kestrel::workbook {
 
 // Why a label of the request has no label cell of its own in the written workbook.
 enum class NotHeldReason {
-    NoRow,                // the template has no row (or no place at all) for its kind and address
-    CoveredByDoubleWord,  // a word whose description names a double word spans its rows
-    FoldedIntoBitRow,     // its rows hold bit labels: it became a line of a bit row's description
-    UnknownKind,          // its kind is none of the eleven identifiers
+    NoRow,  // the template has no row (or no place at all) for its kind and address
+    // Its rows lie inside the merged block of another label, which hides it: a double word's
+    // block holds the next word, and any word's block the bytes at its addresses.
+    CoveredByDoubleWord,
+    // Its rows hold bit labels: it became a line of the description of the bit row at its
+    // address, even where that line was dropped as empty or as a repeat of a line there.
+    FoldedIntoBitRow,
+    UnknownKind,  // its kind is none of the eleven identifiers
 };
 
 struct NotHeldLabel {
@@ -32,7 +36,9 @@ struct NotHeldLabel {
 };
 
 // What a save did not keep as labels of their own, made while the workbook is written: the
-// known kinds in kind order, then other identifiers in byte order, each by index.
+// known kinds in kind order, then other identifiers in byte order, each by index. A label with a
+// label cell of its own on any sheet is held; of the others, one folded on some sheet is listed as
+// folded, else one covered as covered, else as having no row (or an unknown kind).
 struct SaveAccount {
     std::vector<NotHeldLabel> not_held;
 };

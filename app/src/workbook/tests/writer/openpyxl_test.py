@@ -95,12 +95,17 @@ class Workbook(unittest.TestCase):
         for r in range(67, 75):
             self.assertTrue(ws.cell(row=r, column=7).alignment.wrap_text, r)
         self.assertFalse(ws["G75"].alignment.wrap_text)
+        # A description of two lines on a row of its own wraps, so that both show.
+        self.assertTrue(ws["N3"].alignment.wrap_text)
+        self.assertFalse(ws["N4"].alignment.wrap_text)
 
     def test_row_heights(self):
+        # 15 points a line where a description holds several: N3 two lines, G99 three.
+        taller = {("IO_Standard", 3): 30, ("IO_Standard", 99): 45}
         for ws in self.wb.worksheets:
             for r in range(3, ws.max_row + 1):
                 dim = ws.row_dimensions[r]
-                self.assertEqual(dim.height, 18, (ws.title, r))
+                self.assertEqual(dim.height, taller.get((ws.title, r), 18), (ws.title, r))
                 self.assertTrue(dim.customHeight, (ws.title, r))
 
     def test_font_alignment_and_borders(self):

@@ -332,6 +332,122 @@ TEST(PairWalk, LargestAddressDoesNotOverflow) {
     EXPECT_EQ(written(plan.writes, 4, F), "b");
 }
 
+// What the walk did with the labels it gave no label cell: covered by a merged block or folded
+// into the description of the bit row at their address, in walk order.
+
+struct WalkAccountCase {
+    const char* what;
+    std::vector<Json> rows;
+    std::vector<std::string> held;       // "InputBit[16]", in walk order
+    std::vector<std::string> displaced;  // "InputWord[1] folded InputBit[16]", in walk order
+    ColumnNumbers addresses = kStandard;
+    std::uint32_t address_column = kInputAddressColumn;
+    const char* direction = "Input";
+};
+
+std::string key_text(const Json& row) { return std::string(row["kind"]) + "[" + row["index"].dump() + "]"; }
+
+class WalkAccount : public ::testing::TestWithParam<WalkAccountCase> {};
+
+TEST_P(WalkAccount, NamesTheCoveringBlockOrTheBitRow) {
+    const WalkAccountCase& c = GetParam();
+    const Json rows(c.rows);
+    PairPlan plan = plan_pair_walk(c.addresses, c.address_column, c.direction, groups_of(rows));
+    std::vector<std::string> held, displaced;
+    for (const Json* row : plan.held) held.push_back(key_text(*row));
+    for (const DisplacedLabel& label : plan.displaced) {
+        const bool folded = label.reason == NotHeldReason::FoldedIntoBitRow;
+        EXPECT_TRUE(folded || label.reason == NotHeldReason::CoveredByDoubleWord);
+        displaced.push_back(key_text(*label.row) + (folded ? " folded " : " covered ") + label.by_kind + "[" +
+                            std::to_string(label.by_index) + "]");
+    }
+    EXPECT_EQ(held, c.held);
+    EXPECT_EQ(displaced, c.displaced);
+}
+
+// Rows 3..10 hold the addresses 0..5, 8 and 9: address 8 lies in the eight rows of byte 0.
+ColumnNumbers with_gap() {
+    ColumnNumbers column = consecutive(0, 8);
+    column[9] = 8;
+    column[10] = 9;
+    return column;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WalkAccount,
+    ::testing::Values(
+        WalkAccountCase{"double word covers the next word and the bytes in its rows",
+                        {row("InputWord", 1, "W1", "Speed (2 words)"), row("InputWord", 2, "W2"),
+                         row("InputByte", 4, "B4"), row("InputByte", 5, "B5"), row("InputWord", 3, "W3")},
+                        {"InputWord[1]", "InputWord[3]"},
+                        {"InputWord[2] covered InputWord[1]", "InputByte[4] covered InputWord[1]",
+                         "InputByte[5] covered InputWord[1]"}},
+        WalkAccountCase{"a plain word covers its bytes, the first at its own address",
+                        {row("InputWord", 1, "W", "word"), row("InputByte", 2, "B2"), row("InputByte", 3, "B3")},
+                        {"InputWord[1]"},
+                        {"InputByte[2] covered InputWord[1]", "InputByte[3] covered InputWord[1]"}},
+        WalkAccountCase{"bits fold the word and bytes at their addresses",
+                        {row("InputWord", 1, "W", "w"), row("InputBit", 16, "b16"), row("InputByte", 2, "B2"),
+                         row("InputByte", 3, "B3"), row("InputBit", 30, "b30")},
+                        {"InputBit[16]", "InputBit[30]"},
+                        {"InputWord[1] folded InputBit[16]", "InputByte[2] folded InputBit[16]",
+                         "InputByte[3] folded InputBit[24]"}},
+        WalkAccountCase{"dropped lines, empty or repeated, still fold",
+                        {row("InputWord", 1, "", ""), row("InputBit", 17, "b", "x"), row("InputByte", 3, "", ""),
+                         row("InputByte", 5, "x", ""), row("InputBit", 40, "c", "x")},
+                        {"InputBit[17]", "InputBit[40]"},
+                        {"InputWord[1] folded InputBit[16]", "InputByte[3] folded InputBit[24]",
+                         "InputByte[5] folded InputBit[40]"}},
+        WalkAccountCase{"a double word with bits folds the second word too",
+                        {row("InputWord", 1, "W1", "DWORD"), row("InputWord", 2, "W2"), row("InputBit", 20, "b")},
+                        {"InputBit[20]"},
+                        {"InputWord[1] folded InputBit[16]", "InputWord[2] folded InputBit[32]"}},
+        WalkAccountCase{"output kinds on the output columns",
+                        {row("OutputByte", 2, "B", "b"), row("OutputBit", 17, "o"), row("OutputWord", 2, "W", "w"),
+                         row("OutputByte", 5, "B5"), row("InputByte", 2, "in")},
+                        {"OutputBit[17]", "OutputWord[2]"},
+                        {"OutputByte[2] folded OutputBit[16]", "OutputByte[5] covered OutputWord[2]"},
+                        kStandard,
+                        kOutputAddressColumn,
+                        "Output"},
+        WalkAccountCase{"a bit whose address stands in a merged block's rows is covered",
+                        {row("InputByte", 0, "B0"), row("InputBit", 8, "b8"), row("InputByte", 1, "B1")},
+                        {"InputByte[0]"},
+                        {"InputBit[8] covered InputByte[0]", "InputByte[1] covered InputByte[0]"},
+                        with_gap()},
+        WalkAccountCase{"labels without a row are neither held nor displaced",
+                        {row("InputBit", 200, "far"), row("InputWord", 100, "W"), row("OutputBit", 3, "o")},
+                        {},
+                        {}}),
+    kestrel::testing::NameFromWhat{});
+
+// One line a break: CR LF, a lone CR and a lone LF each end a line.
+TEST(LineHeights, LinesAndThePointsOfTheFirstRow) {
+    const std::pair<const char*, std::uint32_t> lines[] = {
+        {"", 1}, {"one", 1}, {"a\r\nb", 2}, {"a\nb\rc", 3}, {"a\n\nb", 3}, {"a\r\n", 2}, {"\r\r\n\n", 4},
+    };
+    for (const auto& [text, count] : lines) EXPECT_EQ(line_count(text), count) << text;
+    const struct {
+        std::uint32_t lines, span, points;
+    } heights[] = {
+        {1, 1, 18},
+        {2, 1, 30},
+        {3, 1, 45},
+        {27, 1, 405},
+        {28, 1, 409},
+        {1000, 1, 409},
+        // A merged cell's rows show its lines together; the first row takes what they lack.
+        {19, 16, 18},
+        {20, 16, 30},
+        {10, 8, 24},
+        {2, 2, 18},
+        {3, 2, 27},
+    };
+    for (const auto& h : heights) {
+        EXPECT_EQ(first_row_points(h.lines, h.span), h.points) << h.lines << " lines over " << h.span;
+    }
+}
+
 // ---- merged ranges ----
 
 TEST(MergeChanges, RemovesTouchedRangesInTheLabelOrDescriptionColumn) {

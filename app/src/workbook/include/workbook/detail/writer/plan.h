@@ -13,6 +13,7 @@
 
 #include "workbook/detail/sheet/references.h"
 #include "workbook/layout.h"
+#include "workbook/writer.h"
 #include "workbook/detail/writer/rows.h"
 
 namespace kestrel::workbook::writer {
@@ -43,12 +44,22 @@ struct BlockRecord {
     bool merge = false;
 };
 
+// A label that the walk reached without giving it a label cell: its rows lie inside the merged
+// block of another label (CoveredByDoubleWord), or they hold bit labels and it became a line of
+// the description of the bit row at its address (FoldedIntoBitRow), even when that line was
+// dropped as empty or as a repeat.
+struct DisplacedLabel {
+    const Json* row = nullptr;
+    NotHeldReason reason = NotHeldReason::CoveredByDoubleWord;
+    std::string by_kind;  // the covering block's kind, or the bit kind of the row with the line
+    std::uint32_t by_index = 0;
+};
+
 struct PairPlan {
     std::vector<CellWrite> writes;
-    std::vector<BlockRecord> records;  // in walk order
-    // Byte and word rows that went into the description lines of a block with bit labels; every
-    // other written row is the source of one of the writes.
-    std::vector<const Json*> in_lines;
+    std::vector<BlockRecord> records;       // in walk order
+    std::vector<const Json*> held;          // rows written into a label cell of their own, in walk order
+    std::vector<DisplacedLabel> displaced;  // in walk order
 };
 
 // Column E for the input pair, L for the output pair; label and description columns follow the
@@ -84,6 +95,21 @@ std::vector<CellWrite> plan_variable_blocks(const std::array<ColumnNumbers, 6>& 
 // The cells that get the uniform look: the label and description columns.
 inline constexpr auto kIoStyleColumns = workbook::kIoTextColumns;
 inline constexpr auto kVariableStyleColumns = workbook::kVariableTextColumns;
+
+// Rows are as high as the template's; a description cell of several lines takes a line height
+// for each line.
+inline constexpr std::uint32_t kRowPoints = 18;
+inline constexpr std::uint32_t kLinePoints = 15;
+// The highest row a spreadsheet program accepts; a taller one makes it call the file damaged.
+inline constexpr std::uint32_t kMaxRowPoints = 409;
+
+// One more than the text's line breaks, a CR LF pair counting once like a lone CR or LF.
+std::uint32_t line_count(std::string_view text);
+
+// The height of the first row of a cell of `lines` lines over `span` rows of kRowPoints (its
+// merged range), so that together they show every line: kRowPoints while they already do, and
+// never more than kMaxRowPoints.
+std::uint32_t first_row_points(std::uint32_t lines, std::uint32_t span);
 
 // For one column, which rows up to `highest` lie inside any of the ranges (the top-left corner
 // included); indexed by row.
