@@ -349,6 +349,44 @@ class TestLoaderWindow(WindowCase):
         self.assertEqual(json.loads(posts[3])['data']['path'], windows_path(second))
         self.close_normally(app)
 
+    def test_close_without_unsaved_edits_ends_at_once(self):
+        app = self.start()
+        app.wait_ready()
+        app.send(do='page-close')
+        code, _, err = app.finish()
+        self.assertEqual(code, 0, err)
+        self.assertIn('ICoreWebView2.get_DocumentTitle', app.log())
+
+    def test_language_is_stored_under_local_app_data_and_read_at_the_next_start(self):
+        # Wine sets LOCALAPPDATA itself, to the prefix's profile: the store is found through the data
+        # folder the window made beside it.
+        app = self.start()
+        app.wait_ready()
+        data = re.search(r' data=C:(\\users\\[^\\]+\\AppData\\Local)\\Oberlund/WebView2\\Kestrel_Label_Gen ',
+                         app.log()[0])
+        self.assertIsNotNone(data, app.log()[0])
+        local = os.path.join(PREFIX, 'drive_c', data.group(1).replace('\\', '/').lstrip('/'))
+        self.assertTrue(os.path.isdir(os.path.join(local, 'Oberlund', 'WebView2', 'Kestrel_Label_Gen')))
+        stored = os.path.join(local, 'Oberlund', 'Kestrel_Label_Gen', 'language.txt')
+        app.send(do='message', json='{"op":"language","code":"en-GB"}')
+        app.wait_log('^ICoreWebView2ObjectCollectionView.get_Count 0$')
+        self.close_normally(app)
+        with open(stored, 'rb') as f:
+            self.assertEqual(f.read(), b'en')
+        self.assertEqual(app.posts(), [])
+        again = self.start()
+        again.wait_ready()
+        self.assertIn('page language en', again.log())
+        again.send(do='message', json='{"op":"language"}')
+        self.close_normally(again)
+        with open(stored, 'rb') as f:
+            self.assertEqual(f.read(), b'ko')
+
+
+class QuestionAndCommandLine(WindowCase):
+    """The unsaved-edit question's answers, and a file given on the command line: a class, and so a
+    Wine session, of their own, which runs beside the others."""
+
     def test_close_asks_only_with_unsaved_edits_and_keeps_or_discards_as_answered(self):
         # Either way of asking to close. The default button keeps the edits, Enter or Space on it
         # (Wine's task dialog takes no Escape); the other button discards them.
@@ -430,39 +468,6 @@ class TestLoaderWindow(WindowCase):
                 self.assertEqual(app.wait_posts(2)[1], '{"cancelled":true}')
                 self.close_normally(app)
                 self.assertEqual(len([l for l in app.log() if l.startswith('ICoreWebView2.ExecuteScript ')]), 1)
-
-    def test_close_without_unsaved_edits_ends_at_once(self):
-        app = self.start()
-        app.wait_ready()
-        app.send(do='page-close')
-        code, _, err = app.finish()
-        self.assertEqual(code, 0, err)
-        self.assertIn('ICoreWebView2.get_DocumentTitle', app.log())
-
-    def test_language_is_stored_under_local_app_data_and_read_at_the_next_start(self):
-        # Wine sets LOCALAPPDATA itself, to the prefix's profile: the store is found through the data
-        # folder the window made beside it.
-        app = self.start()
-        app.wait_ready()
-        data = re.search(r' data=C:(\\users\\[^\\]+\\AppData\\Local)\\Oberlund/WebView2\\Kestrel_Label_Gen ',
-                         app.log()[0])
-        self.assertIsNotNone(data, app.log()[0])
-        local = os.path.join(PREFIX, 'drive_c', data.group(1).replace('\\', '/').lstrip('/'))
-        self.assertTrue(os.path.isdir(os.path.join(local, 'Oberlund', 'WebView2', 'Kestrel_Label_Gen')))
-        stored = os.path.join(local, 'Oberlund', 'Kestrel_Label_Gen', 'language.txt')
-        app.send(do='message', json='{"op":"language","code":"en-GB"}')
-        app.wait_log('^ICoreWebView2ObjectCollectionView.get_Count 0$')
-        self.close_normally(app)
-        with open(stored, 'rb') as f:
-            self.assertEqual(f.read(), b'en')
-        self.assertEqual(app.posts(), [])
-        again = self.start()
-        again.wait_ready()
-        self.assertIn('page language en', again.log())
-        again.send(do='message', json='{"op":"language"}')
-        self.close_normally(again)
-        with open(stored, 'rb') as f:
-            self.assertEqual(f.read(), b'ko')
 
 
 class StartupFailure(WindowCase):
