@@ -56,7 +56,14 @@ const terms = {
 // chose), and what the user can do about it. A system failure ends in "(os error N)", N being the
 // C library's error number.
 const systemFailure = /\(os error (\d+)\)( at path ".*")?$/;
-const systemReasons = new Map([
+// On Windows N is the system's own error code instead, and the codes of the two systems collide
+// (5 is a denied access there, an input/output error on Linux): the web view tells which system
+// the host runs on, as WebView2 gives the page a Windows user agent and WebKitGTK a Linux one.
+const hostOnWindows = /\bWindows\b/.test(navigator.userAgent);
+const systemReasons = new Map(hostOnWindows ? [
+  [5, "denied"], [2, "notFound"], [3, "notFound"], [39, "diskFull"], [112, "diskFull"],
+  [19, "readOnly"], [32, "inUse"], [33, "inUse"],
+] : [
   [1, "denied"], [13, "denied"], [2, "notFound"], [20, "notFound"], [28, "diskFull"], [122, "diskFull"],
   [30, "readOnly"], [16, "inUse"], [26, "inUse"], [21, "isFolder"],
 ]);
@@ -81,9 +88,11 @@ const failureTexts = {
   syntax: { file: "syntax", open: "fixSyntax" },
 };
 
+// A drive's own folder keeps its backslash (D:\), as the root keeps its slash.
 function folderOf(path) {
   const at = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
-  return at < 0 ? "" : at === 0 ? path.slice(0, 1) : path.slice(0, at);
+  if (at < 0) return "";
+  return at === 0 || /^[A-Za-z]:$/.test(path.slice(0, at)) ? path.slice(0, at + 1) : path.slice(0, at);
 }
 
 // op: "open" or "save", the request that failed.

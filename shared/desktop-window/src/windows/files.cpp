@@ -18,7 +18,7 @@ using windows::wide;
 
 namespace files {
 
-std::optional<std::vector<std::string>> dropped_paths(ICoreWebView2WebMessageReceivedEventArgs* args) {
+std::optional<std::vector<open_drop::MessageObject>> message_objects(ICoreWebView2WebMessageReceivedEventArgs* args) {
     ComPtr<ICoreWebView2WebMessageReceivedEventArgs2> args2;
     if (FAILED(args->QueryInterface(IID_ICoreWebView2WebMessageReceivedEventArgs2, args2.put_void())) || !args2) {
         return std::nullopt;
@@ -27,16 +27,17 @@ std::optional<std::vector<std::string>> dropped_paths(ICoreWebView2WebMessageRec
     if (FAILED(args2->get_AdditionalObjects(objects.put())) || !objects) return std::nullopt;
     UINT32 count = 0;
     if (FAILED(objects->get_Count(&count)) || count == 0) return std::nullopt;
-    std::vector<std::string> paths;
+    std::vector<open_drop::MessageObject> found;
     for (UINT32 index = 0; index < count; ++index) {
+        found.emplace_back();
         ComPtr<IUnknown> object;
         if (FAILED(objects->GetValueAtIndex(index, object.put())) || !object) continue;
         ComPtr<ICoreWebView2File> file = object.query<ICoreWebView2File>(IID_ICoreWebView2File);
         if (!file) continue;
         windows::CoTaskText path;
-        if (SUCCEEDED(file->get_Path(path.put())) && path.text) paths.push_back(narrow(path.text));
+        if (SUCCEEDED(file->get_Path(path.put())) && path.text) found.back() = narrow(path.text);
     }
-    return paths;
+    return found;
 }
 
 }  // namespace files

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "windows/open_drop.h"
+
 namespace kestrel::files {
 
-// The paths of the ICoreWebView2File objects among the message's additional objects, in their
-// order (objects of other kinds are skipped); nothing when the message has none, or they cannot
-// be read.
-std::optional<std::vector<std::string>> dropped_paths(ICoreWebView2WebMessageReceivedEventArgs* args);
+// The message's additional objects in their order, each the path of an ICoreWebView2File or
+// nothing for any other object; nothing at all when the message has none, or they cannot be read.
+std::optional<std::vector<open_drop::MessageObject>> message_objects(ICoreWebView2WebMessageReceivedEventArgs* args);
 
 }  // namespace kestrel::files

@@ -14,6 +14,7 @@
 #include "windows/files.h"
 #include "windows/frame.h"
 #include "windows/hresult_text.h"
+#include "windows/open_drop.h"
 #include "windows/state.h"
 
 namespace kestrel {
@@ -167,9 +168,53 @@ HRESULT on_web_message(State& state, ICoreWebView2WebMessageReceivedEventArgs* a
     windows::CoTaskText json;
     if (FAILED(args->get_WebMessageAsJson(json.put())) || !json.text) return S_OK;
     // Nothing the page sends is walked before it has been read with the depth limit.
-    std::optional<std::string> message = message_with_dropped_files(taken_text(json), files::dropped_paths(args));
+    std::optional<std::string> message = message_with_dropped_files(
+        taken_text(json), open_drop::dropped_paths(files::message_objects(args), state.pending_open));
     if (message) queue_message(state, std::move(*message));
     return S_OK;
+}
+
+// Once the page has loaded: readies it for the kind of file, then drops the stand-in for the file
+// the program was started with.
+HRESULT on_navigation_completed(State& state, ICoreWebView2NavigationCompletedEventArgs* args) {
+    BOOL success = FALSE;
+    if (state.open_path.empty() || FAILED(args->get_IsSuccess(&success)) || !success) return S_OK;
+    state.pending_open = std::exchange(state.open_path, {});
+    std::string script = std::exchange(state.before_open_script, {});
+    if (!script.empty()) script += '\n';
+    script += open_drop::drop_script(open_drop::file_name(state.pending_open));
+    auto done = make_handler<ICoreWebView2ExecuteScriptCompletedHandler, HRESULT, LPCWSTR>(
+        IID_ICoreWebView2ExecuteScriptCompletedHandler, [](HRESULT, LPCWSTR) { return S_OK; });
+    if (FAILED(state.view->ExecuteScript(wide(script).c_str(), done.get()))) state.pending_open.clear();
+    return S_OK;
+}
+
+// The file to open as a full path, taken from the current folder as the command line means it.
+std::string full_path(const std::string& path) {
+    const std::wstring given = wide(path);
+    const DWORD needed = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::wstring full(needed, L'\0');
+    const DWORD got = GetFullPathNameW(given.c_str(), needed, full.data(), nullptr);
+    if (got == 0 || got >= needed) return path;
+    full.resize(got);
+    return narrow(full);
+}
+
+// Only with a file to open: the page's load is then waited for, after the handlers every start has.
+Status watch_for_load(State& state, const WindowConfig& config) {
+    if (config.open_path.empty()) return {};
+    state.open_path = full_path(config.open_path);
+    state.before_open_script = config.before_open_script;
+    State* self = &state;
+    auto completed = make_handler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
+                                  ICoreWebView2NavigationCompletedEventArgs*>(
+        IID_ICoreWebView2NavigationCompletedEventHandler,
+        [self](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+            return on_navigation_completed(*self, args);
+        });
+    EventRegistrationToken token{};
+    return check(state.view->add_NavigationCompleted(completed.get(), &token));
 }
 
 Status add_handlers(State& state) {
@@ -233,6 +278,7 @@ Status create_into(State& state, const WindowConfig& config, std::string_view pa
     if (Status made = create_controller(state); !made) return made;
     if (Status set = apply_settings(state); !set) return set;
     if (Status added = add_handlers(state); !added) return added;
+    if (Status added = watch_for_load(state, config); !added) return added;
     if (Status loaded = check(state.view->NavigateToString(wide(page_html).c_str())); !loaded) return loaded;
     ShowWindow(state.window.window, SW_SHOW);
     return {};

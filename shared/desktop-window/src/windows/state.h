@@ -31,6 +31,11 @@ struct DesktopWindow::State {
     WindowState window;
     std::deque<std::string> messages;
     bool first_navigation = true;
+    // The file the program was started with (a full path), until the page has loaded; then the
+    // pending path that the page's request after the stand-in's drop takes.
+    std::string open_path;
+    std::string before_open_script;
+    std::string pending_open;
 };
 
 // Wakes the loop for events the WebView2 handlers queued.

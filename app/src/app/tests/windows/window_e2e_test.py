@@ -56,7 +56,7 @@ class Display:
 
     def xdotool(self, *arguments, check=False):
         return subprocess.run(['xdotool', *arguments], env=dict(os.environ, DISPLAY=self.name),
-                              capture_output=True, text=True, check=check).stdout.split()
+                              capture_output=True, text=True, check=check, timeout=30).stdout.split()
 
     def visible_windows(self, name):
         return self.xdotool('search', '--onlyvisible', '--name', '^' + re.escape(name) + '$')
@@ -97,13 +97,14 @@ class Display:
             return
         os.makedirs(SHOTS, exist_ok=True)
         subprocess.run(['import', '-display', self.name, '-window', 'root', os.path.join(SHOTS, name + '.png')],
-                       check=False, capture_output=True)
+                       check=False, capture_output=True, timeout=30)
 
 
 class App:
     """One run of the program from a folder of its own, with the test loader or the real one beside it."""
 
-    def __init__(self, display, loader=TEST_LOADER, prefix=PREFIX, local_app_data=None, fail=None):
+    def __init__(self, display, loader=TEST_LOADER, prefix=PREFIX, local_app_data=None, fail=None, arguments=(),
+                 cwd=None):
         self.folder = tempfile.mkdtemp(prefix='kestrel-window-')
         self.exe = os.path.join(self.folder, os.path.basename(EXE))
         shutil.copy(EXE, self.exe)
@@ -118,8 +119,14 @@ class App:
             env['LOCALAPPDATA'] = windows_path(local_app_data)
         if fail:
             env['KESTREL_TEST_WEBVIEW_FAIL'] = fail
-        self.process = subprocess.Popen([WINE_RUN, prefix, self.exe], env=env, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE)
+        # The program's output goes to files, read once it has ended: the programs of Wine's own
+        # that the first window of a session starts (its desktop) take the program's output along
+        # and hold it open after the program has gone, so a pipe would not reach its end.
+        self.out_path = os.path.join(self.folder, 'stdout.txt')
+        self.err_path = os.path.join(self.folder, 'stderr.txt')
+        with open(self.out_path, 'wb') as out, open(self.err_path, 'wb') as err:
+            self.process = subprocess.Popen([WINE_RUN, prefix, self.exe, *arguments], env=env, cwd=cwd, stdout=out,
+                                            stderr=err, stdin=subprocess.DEVNULL)
 
     def send(self, **command):
         with open(self.commands_path, 'a', encoding='utf-8') as f:
@@ -156,17 +163,18 @@ class App:
 
     def finish(self, timeout=30):
         try:
-            out, err = self.process.communicate(timeout=timeout)
+            self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             self.process.kill()
-            out, err = self.process.communicate()
+            self.process.wait(10)
             raise AssertionError('the program did not end:\n' + '\n'.join(self.log()[-30:]))
-        return self.process.returncode, out.decode('utf-8', 'replace'), err.decode('utf-8', 'replace')
+        with open(self.out_path, 'rb') as out, open(self.err_path, 'rb') as err:
+            return self.process.returncode, out.read().decode('utf-8', 'replace'), err.read().decode('utf-8', 'replace')
 
     def close(self):
         if self.process.poll() is None:
             self.process.kill()
-            self.process.communicate()
+            self.process.wait(10)
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
@@ -341,24 +349,6 @@ class TestLoaderWindow(WindowCase):
         self.assertEqual(json.loads(posts[3])['data']['path'], windows_path(second))
         self.close_normally(app)
 
-    def test_close_asks_only_with_unsaved_edits(self):
-        app = self.start()
-        app.wait_ready()
-        main = self.display.wait_window(TITLE)
-        app.send(do='title', text='*' + TITLE)
-        app.send(do='wm-close')
-        self.display.wait_window(TITLE, count=2)
-        # The question has the main window's title.
-        question = next(w for w in self.display.visible_windows(TITLE) if w != main)
-        time.sleep(1.5)
-        self.display.screenshot('windows-unsaved-question-96dpi')
-        # The window waits for the answer (Wine under Xvfb does not take the test's clicks on the
-        # task dialog's buttons reliably, so the answers themselves are not driven here).
-        time.sleep(1.5)
-        self.assertIsNone(app.process.poll())
-        self.assertIn('ICoreWebView2.get_DocumentTitle', app.log())
-        self.assertNotIn('ICoreWebView2Controller.Close', app.log())
-
     def test_close_without_unsaved_edits_ends_at_once(self):
         app = self.start()
         app.wait_ready()
@@ -393,6 +383,93 @@ class TestLoaderWindow(WindowCase):
             self.assertEqual(f.read(), b'ko')
 
 
+class QuestionAndCommandLine(WindowCase):
+    """The unsaved-edit question's answers, and a file given on the command line: a class, and so a
+    Wine session, of their own, which runs beside the others."""
+
+    def test_close_asks_only_with_unsaved_edits_and_keeps_or_discards_as_answered(self):
+        # Either way of asking to close. The default button keeps the edits, Enter or Space on it
+        # (Wine's task dialog takes no Escape); the other button discards them.
+        for close, keep in (('wm-close', 'Return'), ('page-close', 'space')):
+            with self.subTest(close=close):
+                app = self.start()
+                app.wait_ready()
+                main = self.display.wait_window(TITLE)
+                app.send(do='title', text='*' + TITLE)
+                app.send(do=close)
+                # The question has the main window's title.
+                self.display.wait_window(TITLE, count=2)
+                question = next(w for w in self.display.visible_windows(TITLE) if w != main)
+                time.sleep(1.5)
+                self.display.screenshot(f'windows-unsaved-question-{close}-96dpi')
+                self.assertIn('ICoreWebView2.get_DocumentTitle', app.log())
+                self.display.keys(question, keep)
+                self.wait_windows(TITLE, 1)
+                time.sleep(1)
+                self.assertIsNone(app.process.poll(), 'kept: the window stays')
+                self.assertNotIn('ICoreWebView2Controller.Close', app.log())
+                # Asked again, the other button discards the edits and the window closes.
+                app.send(do=close)
+                self.display.wait_window(TITLE, count=2)
+                question = next(w for w in self.display.visible_windows(TITLE) if w != main)
+                time.sleep(1)
+                self.display.keys(question, 'shift+Tab')
+                time.sleep(0.5)
+                self.display.screenshot(f'windows-unsaved-question-{close}-discard-chosen-96dpi')
+                self.display.keys(question, 'Return')
+                code, _, err = app.finish()
+                self.assertEqual(code, 0, err)
+                self.assertIn('ICoreWebView2Controller.Close', app.log())
+
+    def wait_windows(self, name, count, timeout=30):
+        deadline = time.time() + timeout
+        while len(self.display.visible_windows(name)) != count:
+            if time.time() > deadline:
+                raise AssertionError(f'not {count} windows "{name}"')
+            time.sleep(0.2)
+
+    def test_a_file_given_on_the_command_line_opens_as_a_drop_once(self):
+        labels = os.path.join(self.files, 'Labels.jsn')
+        with open(labels, 'w') as f:
+            f.write(LABEL_FILE)
+        book = os.path.join(self.files, 'io map.xlsx')
+        with open(book, 'wb') as f:
+            f.write(b'not a workbook')
+        # The argument as given, the folder it is taken from, the file it names, its direction.
+        cases = [(windows_path(labels), None, labels, 'jsn'), ('io map.xlsx', self.files, book, 'xlsx')]
+        for argument, cwd, path, direction in cases:
+            with self.subTest(argument=argument):
+                app = self.start(arguments=[argument], cwd=cwd)
+                app.wait_ready()
+                script = app.wait_log('^ICoreWebView2.ExecuteScript ')[0]
+                log = app.log()
+                self.assertLess(log.index('ICoreWebView2.add_WebMessageReceived'),
+                                log.index('ICoreWebView2.add_NavigationCompleted'))
+                # Once the page has loaded: the direction first, then the stand-in's drop.
+                self.assertLess(log.index('navigation completed about:blank'), log.index(script))
+                direction_at = script.find(f"mode.value = '{direction}'")
+                drop_at = script.find('new File([], ' + json.dumps(os.path.basename(path)) + ')')
+                self.assertTrue(0 < direction_at < drop_at, script)
+                # The page's open request from its drop listener: the stand-in comes as null, and the
+                # page's own droppedPaths never counts.
+                app.send(do='message', objects=[None],
+                         json=json.dumps({'op': 'open', 'ext': direction, 'droppedPaths': ['C:\\other.jsn']}))
+                reply = json.loads(app.wait_posts(1)[0])
+                if direction == 'jsn':
+                    self.assertEqual(reply['data']['path'], windows_path(labels))
+                    self.assertEqual(reply['data']['rows'][0]['label'], 'Start')
+                else:
+                    self.assertEqual(reply['path'], windows_path(book), reply)
+                # Only once: the same request again finds no file and asks.
+                app.send(do='message', objects=[None],
+                         json=json.dumps({'op': 'open', 'ext': direction, 'title': 'Choose again'}))
+                dialog = self.display.wait_window('Choose again')
+                self.display.keys(dialog, 'Escape')
+                self.assertEqual(app.wait_posts(2)[1], '{"cancelled":true}')
+                self.close_normally(app)
+                self.assertEqual(len([l for l in app.log() if l.startswith('ICoreWebView2.ExecuteScript ')]), 1)
+
+
 class StartupFailure(WindowCase):
     def assert_runtime_failure(self, app, reason):
         code, out, err = app.finish()
@@ -417,8 +494,7 @@ class StartupFailure(WindowCase):
         code, _, err = app.finish()
         self.assertEqual((code, err), (1, 'Error: WebView2 environment is unavailable\n'))
 
-    @unittest.skip('under a loaded test run the program was once seen not to end after this failure; '
-                   'left open until that is understood')
+
     def test_controller_that_never_arrives_leaves_no_window(self):
         app = self.start(fail='controller')
         code, _, err = app.finish()
@@ -429,9 +505,9 @@ class StartupFailure(WindowCase):
 def set_dpi(dpi):
     env = dict(os.environ, WINEPREFIX=DPI_PREFIX)
     subprocess.run([WINE_RUN, DPI_PREFIX, 'reg', 'add', 'HKCU\\Control Panel\\Desktop', '/v', 'LogPixels', '/t',
-                    'REG_DWORD', '/d', str(dpi), '/f'], env=env, capture_output=True, check=True)
+                    'REG_DWORD', '/d', str(dpi), '/f'], env=env, capture_output=True, check=True, timeout=120)
     # The server keeps the old value for its clients: a new one reads the new.
-    subprocess.run([WINESERVER, '-w'], env=env, check=False)
+    subprocess.run([WINESERVER, '-w'], env=env, check=False, timeout=120)
 
 
 class Placement(unittest.TestCase):

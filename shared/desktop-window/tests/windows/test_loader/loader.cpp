@@ -241,6 +241,18 @@ private:
     BOOL cancel_ = FALSE;
 };
 
+class NavigationCompletedArgs final : public Object<StubICoreWebView2NavigationCompletedEventArgs> {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        return answer(riid, object, {&IID_IUnknown, &IID_ICoreWebView2NavigationCompletedEventArgs});
+    }
+    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* value) override {
+        record("ICoreWebView2NavigationCompletedEventArgs.get_IsSuccess");
+        *value = TRUE;
+        return S_OK;
+    }
+};
+
 class NewWindowArgs final : public Object<StubICoreWebView2NewWindowRequestedEventArgs> {
 public:
     explicit NewWindowArgs(std::string uri) : uri_(std::move(uri)) {}
@@ -316,6 +328,25 @@ public:
                                                      EventRegistrationToken* token) override {
         return add("WebMessageReceived", message_, handler, token);
     }
+    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                      EventRegistrationToken* token) override {
+        return add("NavigationCompleted", completed_, handler, token);
+    }
+    // The script on one line: its line ends written as \n.
+    HRESULT STDMETHODCALLTYPE ExecuteScript(LPCWSTR script,
+                                            ICoreWebView2ExecuteScriptCompletedHandler* handler) override {
+        std::string text = narrow(script);
+        for (std::size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.replace(at, 1, "\\n");
+        record("ICoreWebView2.ExecuteScript " + text);
+        if (handler) {
+            handler->AddRef();
+            later([handler] {
+                handler->Invoke(S_OK, L"null");
+                handler->Release();
+            });
+        }
+        return S_OK;
+    }
     HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
         const std::string page = narrow(html);
         record("ICoreWebView2.NavigateToString " + std::to_string(page.size()) + " " + page.substr(0, 15));
@@ -345,7 +376,14 @@ public:
         auto* args = new NavigationArgs(uri);
         navigation_->Invoke(this, args);
         record(std::string("navigation ") + (args->cancelled() ? "cancelled " : "allowed ") + uri);
+        const bool go = !args->cancelled();
         args->Release();
+        if (go && completed_) {
+            auto* completed = new NavigationCompletedArgs;
+            record("navigation completed " + uri);
+            completed_->Invoke(this, completed);
+            completed->Release();
+        }
     }
 
     // Reads the commands that the test has appended since the last look, and does them.
@@ -413,6 +451,7 @@ private:
     ICoreWebView2NewWindowRequestedEventHandler* new_window_ = nullptr;
     ICoreWebView2WindowCloseRequestedEventHandler* close_ = nullptr;
     ICoreWebView2WebMessageReceivedEventHandler* message_ = nullptr;
+    ICoreWebView2NavigationCompletedEventHandler* completed_ = nullptr;
     std::string title_ = "Kestrel Label Generator";
     std::size_t read_ = 0;
 };
