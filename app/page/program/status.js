@@ -3,8 +3,8 @@
 //
 // One file of the program script: app/src/app/CMakeLists.txt joins the files in its order into
 // one script, which shares one scope with the common script.
-// Uses from the common script: $, terms, tr, fill, formatNumber.
-// Uses from table.js: current, table, rowOf, text.
+// Uses from the common script: $, terms, tr, fill, formatNumber, showStatus, stateMessage.
+// Uses from table.js: current, table, rowOf, text, render; from requests.js: unplacedNote.
 // Defines: tally, countNames, marksOf, markRow, showTally, remark, addresses, addressKey,
 // countAddresses, twice, reasons, accountOf, accountEntry, entryTip, rowNotes, accountNote,
 // notKeptButton, showNotKeptButton, readyNotes.
@@ -156,6 +156,7 @@ function remark() {
 
 // Rows of one kind and address: a label file may hold two, and the save refuses them. Only ticked
 // rows are saved, so only they are counted; the marks go as soon as one of them is unticked.
+// Counted on every render: one map of addresses per kind, no text made per row.
 let addresses = { rows: null, uses: new Map(), repeated: 0 };
 
 function addressKey(kind, index) {
@@ -164,18 +165,23 @@ function addressKey(kind, index) {
 
 function countAddresses() {
   const uses = new Map();
+  let repeated = 0;
   for (const row of current.rows) {
     if (row.selected !== true) continue;
-    const key = addressKey(row.kind, row.index);
-    uses.set(key, (uses.get(key) || 0) + 1);
+    let ofKind = uses.get(row.kind);
+    if (!ofKind) uses.set(row.kind, (ofKind = new Map()));
+    const times = (ofKind.get(row.index) || 0) + 1;
+    ofKind.set(row.index, times);
+    // The first repeat counts both rows, later ones one more each.
+    if (times > 1) repeated += times === 2 ? 2 : 1;
   }
-  let repeated = 0;
-  for (const times of uses.values()) if (times > 1) repeated += times;
   addresses = { rows: current.rows, uses, repeated };
 }
 
 function twice(row) {
-  return row.selected === true && addresses.rows === current.rows && addresses.uses.get(addressKey(row.kind, row.index)) > 1;
+  if (row.selected !== true || addresses.rows !== current.rows) return false;
+  const ofKind = addresses.uses.get(row.kind);
+  return ofKind !== undefined && ofKind.get(row.index) > 1;
 }
 
 // The ways a save keeps a label out of the labels of the written file, in the order the status
@@ -256,10 +262,13 @@ notKeptButton.id = "notKeptOnly";
 notKeptButton.hidden = true;
 notKeptButton.setAttribute("aria-pressed", "false");
 document.querySelector("footer .counts").append(notKeptButton);
+// Showing these rows or all of them again leaves the save's or the check's note standing.
 notKeptButton.addEventListener("click", () => {
+  const shown = stateMessage;
   current.notKeptOnly = !current.notKeptOnly;
   table.scroller.scrollTop = 0;
   render();
+  if (shown.key === "saved" || shown.key === "checked") showStatus(shown.key, shown.detail, shown.notes);
 });
 
 function showNotKeptButton() {

@@ -138,6 +138,8 @@ describe("a save that did not keep every label", () => {
     await page.click("#notKeptOnly");
     assert.deepEqual(await tableIndexes(page), notKeptIndexes);
     assert.equal(await countText(page), texts.en.count);
+    // The save's note stays while the user looks at its rows.
+    assert.equal(await statusText(page), texts.en.status);
     assert.deepEqual(await filterButton(page), { shown: true, caption: "Not saved as labels: 5", pressed: "true", tip: "Show all rows" });
     // Select all and none act on the rows shown, and say so.
     assert.equal(await page.getAttribute("#none", "title"), "Acts on the rows the filter shows only.");
