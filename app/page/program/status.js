@@ -4,7 +4,7 @@
 // One file of the program script: app/src/app/CMakeLists.txt joins the files in its order into
 // one script, which shares one scope with the common script.
 // Uses from the common script: $, terms, tr, fill, formatNumber, showStatus, stateMessage.
-// Uses from table.js: current, table, rowOf, text, render; from requests.js: unplacedNote.
+// Uses from table.js: current, sheets, table, rowOf, text, render; from requests.js: unplacedNote.
 // Defines: tally, countNames, marksOf, markRow, showTally, remark, addresses, addressKey,
 // countAddresses, twice, reasons, accountOf, accountEntry, entryTip, rowNotes, accountNote,
 // notKeptButton, showNotKeptButton, readyNotes.
@@ -154,9 +154,10 @@ function remark() {
   showTally();
 }
 
-// Rows of one kind and address: a label file may hold two, and the save refuses them. Only ticked
-// rows are saved, so only they are counted; the marks go as soon as one of them is unticked.
-// Counted on every render: one map of addresses per kind, no text made per row.
+// Rows of one kind and address: a label file may hold two, and a workbook, which has one row per
+// address, refuses them at the save. Only ticked rows are saved, so only they are counted; the
+// marks go as soon as one of them is unticked. Counted on every render: one map of addresses per
+// kind, no text made per row.
 let addresses = { rows: null, uses: new Map(), repeated: 0 };
 
 function addressKey(kind, index) {
@@ -166,7 +167,9 @@ function addressKey(kind, index) {
 function countAddresses() {
   const uses = new Map();
   let repeated = 0;
-  for (const row of current.rows) {
+  // A label file takes both; only the table that saves a workbook is looked at.
+  const rows = current === sheets.jsn ? current.rows : [];
+  for (const row of rows) {
     if (row.selected !== true) continue;
     let ofKind = uses.get(row.kind);
     if (!ofKind) uses.set(row.kind, (ofKind = new Map()));

@@ -400,6 +400,14 @@ describe("rows that share an address", () => {
     await page.close();
   });
 
+  test("are not marked in a table that saves a label file, which holds them both", async () => {
+    const page = await openPage(browser, { lang: "en" });
+    await openRows(page, twiceRows, "/data/io-map.xlsx");
+    assert.equal(await statusText(page), "Ready · /data/io-map.xlsx");
+    assert.deepEqual((await shownRows(page)).map(item => item.marked), ["", "", "", "", "", ""]);
+    await page.close();
+  });
+
   test("an unticked row no longer counts; ticked again, it does", async () => {
     const page = await openPage(browser, { lang: "en" });
     await openForExcel(page, twiceRows);
