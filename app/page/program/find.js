@@ -1,15 +1,26 @@
-// The find field: which rows the table shows while it holds a text.
+// The find field, and the filter of the rows a save or check left out: which rows the table shows.
 //
 // One file of the program script: app/src/app/CMakeLists.txt joins the files in its order into
 // one script, which shares one scope with the common script.
 // Uses from the common script: $, tr.
 // Uses from table.js: current, table, text, render.
-// Defines: find, filtering, haystacks, haystack, displayed, keptInView, keepInView.
+// Defines: find, filtering, notKeptShown, narrowed, haystacks, haystack, displayed, keptInView,
+// keepInView.
 
 const find = $("find");
 
 function filtering() {
   return find.value !== "";
+}
+
+// The rows the last save or check left out, while the table shows only them; null otherwise.
+function notKeptShown() {
+  return current.notKeptOnly && current.account ? current.account.rows : null;
+}
+
+// Whether the table shows only some of its rows.
+function narrowed() {
+  return filtering() || notKeptShown() !== null;
 }
 
 // Each row's searchable text in lower case, kept until its name or description changes: typing
@@ -28,16 +39,18 @@ function haystack(row) {
 }
 
 // The rows the table shows: all of them, or those that hold the searched text in their name,
-// description, address or kind.
+// description, address or kind; of those, only the ones left out, while that filter is on.
 function displayed() {
-  if (!filtering()) return current.rows;
+  const only = notKeptShown();
+  const rows = only ? current.rows.filter(row => only.has(row)) : current.rows;
+  if (!filtering()) return rows;
   const needle = find.value.toLowerCase();
   const kinds = new Map();
   const kindMatches = kind => {
     if (!kinds.has(kind)) kinds.set(kind, tr(kind).toLowerCase().includes(needle));
     return kinds.get(kind);
   };
-  return current.rows.filter(row => keptInView.has(row) || kindMatches(row.kind) || haystack(row).includes(needle));
+  return rows.filter(row => keptInView.has(row) || kindMatches(row.kind) || haystack(row).includes(needle));
 }
 
 // Rows that stay shown under the present search whether or not they match it (rows just renamed by

@@ -1,6 +1,6 @@
 // The keys of a desktop program: Ctrl+Z for the table's undo, or for the typing in a text field;
-// Escape in a table's field to put its text back; Ctrl+O, Ctrl+S and Ctrl+F; Ctrl+Q and Ctrl+W to
-// close the window.
+// Escape in a table's field to put its text back; Ctrl+O, Ctrl+S, Ctrl+K (check) and Ctrl+F;
+// Ctrl+Q and Ctrl+W to close the window.
 //
 // One file of the program script: app/src/app/CMakeLists.txt joins the files in its order into
 // one script, which shares one scope with the common script.
@@ -16,9 +16,9 @@ document.addEventListener("keydown", event => {
   $("undo").click();
 });
 
-// Ctrl+O, Ctrl+S and Ctrl+F, as in other desktop programs. A field being edited commits first, so
-// a save carries what the user sees.
-const shortcuts = { o: "open", s: "save", f: "find" };
+// Ctrl+O, Ctrl+S and Ctrl+F, as in other desktop programs, and Ctrl+K for the check before a save.
+// A field being edited commits first, so a save or a check carries what the user sees.
+const shortcuts = { o: "open", s: "save", k: "check", f: "find" };
 document.addEventListener("keydown", event => {
   if (!event.ctrlKey || event.altKey || event.shiftKey || event.metaKey) return;
   const id = shortcuts[event.key.toLowerCase()];

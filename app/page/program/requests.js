@@ -1,13 +1,15 @@
-// Opening and saving through the host, with the question before unsaved changes are dropped.
+// Opening, checking and saving through the host, with the question before unsaved changes are
+// dropped.
 //
 // One file of the program script: app/src/app/CMakeLists.txt joins the files in its order into
 // one script, which shares one scope with the common script.
 // Uses from the common script: $, tr, fill, formatNumber, request, showStatus, locked.
+// Uses from status.js: accountOf, accountNote, readyNotes.
 // Uses from table.js: sheets, current (which it switches when a file of the other direction
 // opens), currentKey, directions, modeSelect, rowsBody, table, text, changed, unreachable,
 // showUnsaved, render.
 // Defines: discardDialog, answerDiscard, confirmDiscard, settleDiscard, openFile, saveFile,
-// showReady, directionOf, unplacedNote.
+// checkFile, takeAccount, showReady, directionOf, unplacedNote.
 
 const discardDialog = $("discard");
 
@@ -69,6 +71,8 @@ async function openFile(files) {
   current.kept = null;
   current.typing = false;
   current.sorted = false;
+  current.account = null;
+  current.notKeptOnly = false;
   table.scroller.scrollTop = 0;
   render();
 }
@@ -98,13 +102,40 @@ async function saveFile() {
   });
   if (!data) return;
   sheet.kept = kept;
+  takeAccount(sheet, rows, data);
   showUnsaved();
-  showStatus("saved", text(data.path), { after: () => unplacedNote(data) });
+  const account = sheet.account;
+  showStatus("saved", text(data.path), { after: () => accountNote(account, "notSaved"), warning: account !== null });
+}
+
+// Asks the host what a save of the ticked rows in the chosen format would not keep as labels,
+// without a dialog and without writing anything; the answer shows as a save's does.
+async function checkFile() {
+  const rows = current.rows.filter(row => row.selected);
+  if (!rows.length) {
+    showStatus("empty");
+    return;
+  }
+  const direction = directions[modeSelect.value] || directions[currentKey()];
+  const sheet = current;
+  const data = await request({ op: "check", ext: direction.saveExt, format: current.format, rows }, undefined, { ready: showReady });
+  if (!data) return;
+  takeAccount(sheet, rows, data);
+  const account = sheet.account;
+  showStatus("checked", "", { after: () => (account ? accountNote(account, "notKept") : tr("allKept")), warning: account !== null });
+}
+
+// The account of a reply becomes the table's, marking the rows it names; the filter of those rows
+// stays on (showing the new ones) while there are any.
+function takeAccount(sheet, sent, data) {
+  sheet.account = accountOf(sent, data);
+  if (sheet !== current) return;
+  render();
 }
 
 // The status of a table at rest: ready, with the file it came from.
 function showReady() {
-  showStatus("ready", current.path);
+  showStatus("ready", current.path, readyNotes());
 }
 
 // The direction whose files a path names by its extension, if any.
@@ -124,3 +155,4 @@ function unplacedNote(data) {
 
 $("open").addEventListener("click", () => openFile());
 $("save").addEventListener("click", () => saveFile());
+$("check").addEventListener("click", () => checkFile());

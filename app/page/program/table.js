@@ -7,7 +7,8 @@
 // Uses from the common script: $, tr, showStatus, stateMessage, picker, locked, count, countShown
 // (the last two it sets for the footer).
 // Uses from layout.js: windowedBody; from status.js: countNames, marksOf, markRow, showTally,
-// remark; from find.js: find, filtering, displayed.
+// remark, countAddresses, rowNotes, showNotKeptButton, readyNotes; from find.js: find, filtering,
+// notKeptShown, narrowed, displayed.
 // Defines: sheet, sheets, current, historyLimit, directions, modeSelect, formatSelect, rowsBody,
 // currentKey, updateTools, remember, unreachable, plainTitle, changed, showUnsaved, fileName, text,
 // fieldName, rowPrototype, rowOf, beforeOf, tableRow, table, showSort, render, rowOfEvent,
@@ -18,8 +19,13 @@ function sheet() {
   // sorted: whether the rows are in the order of the last sort (an open brings the host's order).
   // kept: the newest undo batch when the rows were opened or last saved (null for none), so the
   // table is unchanged while that batch is again the newest; typing: a field holds text that
-  // differs from its row's committed value.
-  return { rows: [], path: "", format: "20_Word", history: [], sort: undefined, ascending: true, sorted: false, kept: null, typing: false };
+  // differs from its row's committed value. account: what the last save or check of these rows
+  // did not keep as labels (accountOf), until the next one or an open; notKeptOnly: whether the
+  // table shows only the rows it names.
+  return {
+    rows: [], path: "", format: "20_Word", history: [], sort: undefined, ascending: true, sorted: false, kept: null, typing: false,
+    account: null, notKeptOnly: false,
+  };
 }
 
 const sheets = { xlsx: sheet(), jsn: sheet() };
@@ -47,10 +53,13 @@ function updateTools() {
   formatSelect.setAttribute("aria-label", tr("format"));
   $("undo").disabled = current.history.length === 0;
   const empty = current.rows.length === 0;
-  for (const id of ["save", "all", "none", "standard"]) $(id).disabled = empty;
+  for (const id of ["save", "check", "all", "none", "standard"]) $(id).disabled = empty;
+  // A small window shows the check's mark only.
+  $("check").setAttribute("aria-label", tr("check"));
+  $("check").title = tr("checkTip");
   find.setAttribute("aria-label", tr("find"));
   find.placeholder = tr("findHint");
-  const note = filtering() ? tr("shownOnly") : "";
+  const note = filtering() ? tr("shownOnly") : notKeptShown() ? tr("filterOnly") : "";
   for (const id of ["all", "none", "standard"]) $(id).title = note;
   showUnsaved();
 }
@@ -82,7 +91,7 @@ function showUnsaved() {
   const title = changed(sheets.xlsx) || changed(sheets.jsn) ? "*" + plain : plain;
   if (document.title !== title) document.title = title;
   // "Saved" no longer holds once the table has changed since.
-  if (stateMessage.key === "saved" && changed(current)) showStatus("ready", current.path);
+  if ((stateMessage.key === "saved" || stateMessage.key === "checked") && changed(current)) showStatus("ready", current.path, readyNotes());
 }
 
 function fileName(path) {
@@ -149,13 +158,15 @@ function showSort() {
 }
 
 function render() {
+  countAddresses();
+  showNotKeptButton();
   const rows = displayed();
   countNames();
   table.show(rows);
   count = current.rows.length;
-  countShown = filtering() ? rows.length : null;
+  countShown = narrowed() ? rows.length : null;
   formatSelect.value = current.format;
-  showStatus("ready", current.path);
+  showStatus("ready", current.path, readyNotes());
   showTally();
   showSort();
   updateTools();
@@ -184,7 +195,10 @@ rowsBody.addEventListener("change", event => {
   if (input.type === "checkbox") {
     remember([[row, "selected", row.selected]]);
     row.selected = input.checked;
+    // A row unticked no longer shares its address with the others.
+    countAddresses();
     remark();
+    if (stateMessage.key === "ready") showStatus("ready", current.path, readyNotes());
     return;
   }
   const field = input.dataset.field;
@@ -209,6 +223,7 @@ picker.addEventListener("change", () => {
     markRow(element, row);
   }
   showTally();
+  showNotKeptButton();
   fitColumns();
 });
 
@@ -317,11 +332,14 @@ rowsBody.addEventListener("mouseover", event => {
   const row = rowOfEvent(event);
   if (!row) return;
   if (target instanceof HTMLInputElement && target.type !== "checkbox") {
-    const marks = target.dataset.field === "label" ? marksOf(row) : [];
+    const marks = [...(target.dataset.field === "label" ? marksOf(row) : []), ...rowNotes(row)];
     const cut = target.scrollWidth > target.clientWidth + 1;
     target.title = (cut ? [target.value, ...marks] : marks).join("\n");
   } else if (target instanceof HTMLTableCellElement) {
-    target.title = target.scrollWidth > target.clientWidth + 1 ? target.textContent : "";
+    // The type and the address also say why the row is marked.
+    const notes = target.cellIndex === 1 || target.cellIndex === 2 ? rowNotes(row) : [];
+    const cut = target.scrollWidth > target.clientWidth + 1;
+    target.title = (cut ? [target.textContent, ...notes] : notes).join("\n");
   }
 });
 

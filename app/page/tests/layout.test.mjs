@@ -57,35 +57,37 @@ describe("screenshots", () => {
   }
 });
 
+// Controls cut off or lying over one another, in the page as shown (run inside the page).
+const overlaps = () => {
+  const box = element => element.getBoundingClientRect();
+  const visible = element => {
+    const rect = box(element);
+    return rect.width > 0 && rect.height > 0 && !element.closest("[hidden]");
+  };
+  const dialog = document.getElementById("preview");
+  const scope = dialog.open ? dialog : document;
+  const controls = [...scope.querySelectorAll("header > *, .tools > *, #status, #statusAction, #count, #tally > span, #notKeptOnly, th button")]
+    .filter(element => visible(element) && (dialog.open || !dialog.contains(element)));
+  // A status at rest may be cut short in a small window when its tooltip holds the whole line.
+  const cutOnPurpose = element => element.id === "status" && !element.classList.contains("error") && element.title === element.textContent;
+  const clipped = controls.filter(element => (element.scrollWidth > element.clientWidth + 1 && !cutOnPurpose(element)) || box(element).right > innerWidth + 0.5 || box(element).left < -0.5)
+    .map(element => element.id || element.textContent);
+  const crossing = [];
+  for (let a = 0; a < controls.length; a++) {
+    for (let b = a + 1; b < controls.length; b++) {
+      if (controls[a].contains(controls[b]) || controls[b].contains(controls[a])) continue;
+      const [one, two] = [box(controls[a]), box(controls[b])];
+      if (one.left < two.right - 0.5 && two.left < one.right - 0.5 && one.top < two.bottom - 0.5 && two.top < one.bottom - 0.5) {
+        crossing.push([controls[a].id || controls[a].textContent, controls[b].id || controls[b].textContent]);
+      }
+    }
+  }
+  return { clipped, crossing };
+};
+
 // The table with a search shown, marked names and the dialog, in the languages with the longest
 // captions; each picture is also checked for controls that are cut off or lie over one another.
 describe("screenshots of find, marks and the dialog", () => {
-  const overlaps = () => {
-    const box = element => element.getBoundingClientRect();
-    const visible = element => {
-      const rect = box(element);
-      return rect.width > 0 && rect.height > 0 && !element.closest("[hidden]");
-    };
-    const dialog = document.getElementById("preview");
-    const scope = dialog.open ? dialog : document;
-    const controls = [...scope.querySelectorAll("header > *, .tools > *, #status, #count, #tally > span, th button")]
-      .filter(element => visible(element) && (dialog.open || !dialog.contains(element)));
-    // A status at rest may be cut short in a small window when its tooltip holds the whole line.
-    const cutOnPurpose = element => element.id === "status" && !element.classList.contains("error") && element.title === element.textContent;
-    const clipped = controls.filter(element => (element.scrollWidth > element.clientWidth + 1 && !cutOnPurpose(element)) || box(element).right > innerWidth + 0.5 || box(element).left < -0.5)
-      .map(element => element.id || element.textContent);
-    const crossing = [];
-    for (let a = 0; a < controls.length; a++) {
-      for (let b = a + 1; b < controls.length; b++) {
-        if (controls[a].contains(controls[b]) || controls[b].contains(controls[a])) continue;
-        const [one, two] = [box(controls[a]), box(controls[b])];
-        if (one.left < two.right - 0.5 && two.left < one.right - 0.5 && one.top < two.bottom - 0.5 && two.top < one.bottom - 0.5) {
-          crossing.push([controls[a].id || controls[a].textContent, controls[b].id || controls[b].textContent]);
-        }
-      }
-    }
-    return { clipped, crossing };
-  };
   for (const lang of ["ko", "vi"]) {
     for (const [sizeName, size] of sizes) {
       test(`find, marks and the dialog in ${lang} at ${sizeName}`, async () => {
@@ -117,6 +119,81 @@ describe("screenshots of find, marks and the dialog", () => {
           return { inside, inWindow: dialog.left >= 0 && dialog.right <= innerWidth && dialog.top >= 0 && dialog.bottom <= innerHeight };
         });
         assert.deepEqual(question, { inside: true, inWindow: true }, "question");
+        assert.deepEqual(page.problems, []);
+        await page.close();
+      });
+    }
+  }
+});
+
+// What a save left out, the filter of those rows and a row's tooltip, and rows that share an
+// address, in the languages with the longest texts. A tooltip is the system's own window, which a
+// screenshot of the page does not hold: the pictures draw its text where it would appear.
+describe("screenshots of what a save did not keep", () => {
+  const accountRows = [
+    ...sample,
+    row("InputWord", 1, "ywSpeedCommand", "속도 지령 (double word)"),
+    row("InputWord", 3, "ywBitsOfWord3", "비트 48-63"),
+    row("IVar", 1, "iTypo", "종류 오타"),
+  ];
+  const account = {
+    path: "/home/user/projects/cell-4/Kestrel_Label_20_Byte.xlsx",
+    unplaced: 5,
+    unplacedKinds: ["InputByte", "InputWord", "OutputByte", "IVar"],
+    notHeld: [
+      { kind: "InputByte", index: 4, reason: "noRow" },
+      { kind: "InputWord", index: 2, reason: "covered", byKind: "InputWord", byIndex: 1 },
+      { kind: "InputWord", index: 3, reason: "folded", byKind: "InputBit", byIndex: 48 },
+      { kind: "OutputByte", index: 3, reason: "noRow" },
+      { kind: "IVar", index: 1, reason: "unknownKind" },
+    ],
+  };
+  const drawTooltip = async (page, cell) => {
+    await cell.hover();
+    await page.evaluate(() => {
+      const target = document.querySelector("#rows td:hover") || document.querySelector("#rows td");
+      const box = target.getBoundingClientRect();
+      const tip = document.createElement("div");
+      tip.id = "shotTooltip";
+      tip.textContent = target.title;
+      tip.style.cssText = "position:fixed;z-index:10;max-width:min(420px,90vw);padding:3px 7px;border:1px solid #767676;background:#fff;color:#000;font:12px sans-serif;white-space:pre-line;box-shadow:1px 2px 4px #0004";
+      document.body.append(tip);
+      const width = tip.getBoundingClientRect().width;
+      tip.style.left = Math.max(4, Math.min(box.left + 12, innerWidth - width - 4)) + "px";
+      tip.style.top = box.bottom + 4 + "px";
+    });
+  };
+  for (const lang of ["ko", "vi"]) {
+    for (const [sizeName, size] of sizes) {
+      test(`the status, the filter and a tooltip in ${lang} at ${sizeName}`, async () => {
+        const page = await openPage(browser, { lang, size });
+        await page.selectOption("#mode", "jsn");
+        await openRows(page, [...accountRows, row("InputBit", 3, "Door_Closed_Again", "안전 도어 (중복)")], "/home/user/projects/cell-4/Labels.jsn");
+        await page.screenshot({ path: path.join(shots, `account-twice-${lang}-${sizeName}.png`) });
+        assert.deepEqual(await page.evaluate(overlaps), { clipped: [], crossing: [] }, "twice");
+        await openRows(page, accountRows, "/home/user/projects/cell-4/Labels.jsn");
+        await page.click("#save");
+        await answer(page, { data: account });
+        await page.screenshot({ path: path.join(shots, `account-status-${lang}-${sizeName}.png`) });
+        assert.deepEqual(await page.evaluate(overlaps), { clipped: [], crossing: [] }, "status");
+        await page.click("#notKeptOnly");
+        await page.screenshot({ path: path.join(shots, `account-filter-${lang}-${sizeName}.png`) });
+        assert.deepEqual(await page.evaluate(overlaps), { clipped: [], crossing: [] }, "filter");
+        const covered = page.locator("#rows tr:not([aria-hidden])").filter({ has: page.locator("td.notKept", { hasText: /^2$/ }) });
+        await drawTooltip(page, covered.locator("td").nth(2));
+        await page.screenshot({ path: path.join(shots, `account-tooltip-${lang}-${sizeName}.png`) });
+        const tip = await page.evaluate(() => {
+          const box = document.getElementById("shotTooltip").getBoundingClientRect();
+          return { text: document.getElementById("shotTooltip").textContent, inside: box.left >= 0 && box.right <= innerWidth && box.bottom <= innerHeight };
+        });
+        assert.ok(tip.text.includes(lang === "ko" ? "입력 워드 1" : "Word đầu vào 1"), tip.text);
+        assert.equal(tip.inside, true);
+        // The check's answer in the same place.
+        await page.evaluate(() => document.getElementById("shotTooltip").remove());
+        await page.click("#check");
+        await answer(page, { data: { checked: true, ...account, path: undefined } });
+        await page.screenshot({ path: path.join(shots, `account-check-${lang}-${sizeName}.png`) });
+        assert.deepEqual(await page.evaluate(overlaps), { clipped: [], crossing: [] }, "check");
         assert.deepEqual(page.problems, []);
         await page.close();
       });
@@ -263,7 +340,7 @@ describe("layout", () => {
       return seen;
     };
     await page.focus("#mode");
-    const pageStops = ["open", "save", "format", "language", "find", "all", "none", "standard", "kind", "index", "label", "desc",
+    const pageStops = ["open", "save", "format", "language", "find", "all", "none", "standard", "check", "kind", "index", "label", "desc",
       ...[2, 3, 4].flatMap(n => [`rows${n}:checkbox`, `rows${n}:text`, `rows${n}:text`]), "mode"];
     const forward = await cycle("Tab", pageStops.length * 2);
     assert.deepEqual(forward.map(([name]) => name), [...pageStops, ...pageStops]);

@@ -51,6 +51,17 @@ test("whole-table steps with a full workbook", async () => {
       "undo the apply": () => document.getElementById("undo").click(),
       "clear selection": () => document.getElementById("none").click(),
       "select all": () => document.getElementById("all").click(),
+      // A save whose reply names a fifth of the rows as not kept: they are marked, and filtered.
+      "save, answered with 2,048 labels not kept": async () => {
+        const sent = window.__host.posted.length;
+        document.getElementById("save").click();
+        for (let n = 0; n < 100 && window.__host.posted.length === sent; n++) await new Promise(resolve => setTimeout(resolve, 0));
+        const notHeld = Array.from({ length: 2048 }, (_, index) => ({ kind: "InputBit", index, reason: "noRow" }));
+        window.__host.reply({ data: { path: "/data/Labels.jsn", unplaced: notHeld.length, unplacedKinds: ["InputBit"], notHeld } });
+        await new Promise(resolve => setTimeout(resolve, 0));
+      },
+      "filter: only the rows not kept": () => document.getElementById("notKeptOnly").click(),
+      "filter: every row again": () => document.getElementById("notKeptOnly").click(),
       "jump to the end of the table": () => {
         const main = document.querySelector("main");
         main.scrollTop = main.scrollHeight;

@@ -167,6 +167,58 @@ test("the page in WebKitGTK with a full workbook", async () => {
   }
 });
 
+// Runs inside the page: a check before a save, answered with labels the workbook would not keep,
+// then the filter of those rows, in a small window where the status wraps.
+async function checkAndFilter() {
+  const $ = id => document.getElementById(id);
+  const frame = () => new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  const seen = {};
+  $("mode").value = "jsn";
+  $("mode").dispatchEvent(new Event("change"));
+  $("open").click();
+  const rows = Array.from({ length: 40 }, (_, n) => ({ kind: "InputWord", index: n, label: `wWord${n}`, desc: "", original: `InputWord[${n}]` }));
+  rows.unshift({ kind: "InputBit", index: 7, label: "Twice", desc: "", original: "InputBit[7]" }, { kind: "InputBit", index: 7, label: "Again", desc: "", original: "InputBit[7]" });
+  window.__host.reply({ data: { rows, path: "/data/Labels.jsn" } });
+  await frame();
+  seen.twice = [$("status").textContent, $("status").className, document.querySelectorAll("#rows td.twice").length];
+  // One of the two unticked: the check may go.
+  const boxes = document.querySelectorAll("#rows tr:not([aria-hidden]) input[type=checkbox]");
+  boxes[1].click();
+  await frame();
+  document.dispatchEvent(new KeyboardEvent("keydown", { key: "k", ctrlKey: true, bubbles: true, cancelable: true }));
+  seen.sent = window.__host.posted.at(-1).message.op;
+  seen.busy = document.querySelector("main").hasAttribute("inert");
+  window.__host.reply({
+    data: {
+      checked: true, unplaced: 2, unplacedKinds: ["InputWord"],
+      notHeld: [{ kind: "InputWord", index: 3, reason: "covered", byKind: "InputWord", byIndex: 2 }, { kind: "InputWord", index: 30, reason: "noRow" }],
+    },
+  });
+  await frame();
+  const status = $("status");
+  seen.status = [status.textContent, status.className, getComputedStyle(status).color];
+  $("notKeptOnly").click();
+  await frame();
+  seen.filtered = [...document.querySelectorAll("#rows tr:not([aria-hidden])")].map(element => [Number(element.cells[2].textContent), element.cells[2].title]);
+  seen.count = $("count").textContent;
+  const box = element => element.getBoundingClientRect();
+  seen.footerInside = box(document.querySelector("footer")).bottom <= innerHeight + 0.5 && box($("notKeptOnly")).right <= innerWidth + 0.5;
+  seen.errors = window.__errors;
+  return seen;
+}
+
+test("the check, its account and the filter in WebKitGTK", async () => {
+  const seen = await inWebKit(checkAndFilter.toString(), {}, path.join(outDir, "screenshots", "webkit-account-ko-550x350.png"), minimumSize);
+  assert.deepEqual(seen.errors, []);
+  assert.deepEqual(seen.twice, ["준비됨 · 주소가 중복된 행 2개 · /data/Labels.jsn", "warning", 2]);
+  assert.equal(seen.sent, "check");
+  assert.equal(seen.busy, true);
+  assert.deepEqual(seen.status, ["검사 완료 · 라벨 2개가 라벨로 저장되지 않습니다: 템플릿에 행 없음 1개 (입력 워드), 더블 워드에 포함 1개", "warning", "rgb(138, 83, 0)"]);
+  assert.deepEqual(seen.filtered, [[3, "입력 워드 2의 더블 워드에 포함되어 별도의 라벨로 저장되지 않습니다."], [30, "이 템플릿에는 이 라벨의 행이 없어 저장되지 않습니다."]]);
+  assert.equal(seen.count, "항목 42개 중 2개");
+  assert.equal(seen.footerInside, true);
+});
+
 describe("the preview dialog in WebKitGTK", () => {
   // A dialog sized by its content once let WebKit give the list no height at all: title and
   // buttons only.

@@ -139,7 +139,8 @@ const duplicatePattern = /^Duplicate "?(\w+)"?(\[\d+\])$/;
 
 // notes: texts around the detail that depend on the language, worked out again on every paint:
 // { before: () => text, after: () => text }, either one or both, each giving "" when it has nothing;
-// and action, a button shown beside the status (showAction).
+// action, a button shown beside the status (showAction); and warning, true (or a function giving
+// true) when the status tells of something the user should look at, though nothing failed.
 function showStatus(key, detail = "", notes = {}) {
   detail = detail == null ? "" : String(detail);
   stateMessage = { key, detail, notes };
@@ -153,7 +154,10 @@ function showStatus(key, detail = "", notes = {}) {
   status.textContent = parts.filter(part => part !== "").join(" · ");
   // A narrow window may cut the line short; the whole stays at hand.
   status.title = status.textContent;
-  status.classList.toggle("error", key === "failed" || key === "empty");
+  const error = key === "failed" || key === "empty";
+  status.classList.toggle("error", error);
+  const warning = typeof notes.warning === "function" ? notes.warning() : notes.warning === true;
+  status.classList.toggle("warning", warning && !error);
   showAction(notes.action);
   showCount();
 }
