@@ -67,37 +67,37 @@ async function save(page, data) {
 describe("a save that did not keep every label", () => {
   const texts = {
     ko: {
-      status: "저장 완료 · /data/out.xlsx · 라벨 5개가 라벨로 저장되지 않았습니다: 템플릿에 행 없음 2개 (입력 바이트), 더블 워드에 포함 1개, 비트 행 설명에 합쳐짐 1개, 알 수 없는 종류 1개 (IVar)",
+      status: "저장 완료 · /data/out.xlsx · 라벨 5개가 라벨로 저장되지 않았습니다: 템플릿에 행 없음 2개 (입력 바이트), 워드의 병합된 행에 포함 1개, 비트 행 설명에 합쳐짐 1개, 알 수 없는 종류 1개 (IVar)",
       button: "라벨로 저장 안 됨 5",
       count: "항목 8개 중 5개",
-      covered: "입력 워드 1의 더블 워드에 포함되어 별도의 라벨로 저장되지 않습니다.",
+      covered: "입력 워드 1의 병합된 행에 포함되어 별도의 라벨로 저장되지 않습니다.",
       folded: "입력 비트 80 행의 설명에 합쳐져 별도의 라벨로 저장되지 않습니다.",
       noRow: "이 템플릿에는 이 라벨의 행이 없어 저장되지 않습니다.",
       unknown: "알 수 없는 종류(IVar)라 저장되지 않습니다.",
     },
     en: {
-      status: "Saved · /data/out.xlsx · 5 labels were not saved as labels: 2 with no row in this template (Input byte); 1 inside a double word; 1 folded into bit rows' descriptions; 1 of an unknown type (IVar)",
+      status: "Saved · /data/out.xlsx · 5 labels were not saved as labels: 2 with no row in this template (Input byte); 1 in a word's merged rows; 1 folded into bit rows' descriptions; 1 of an unknown type (IVar)",
       button: "Not saved as labels: 5",
       count: "Entries 5 of 8",
-      covered: "Part of the double word at Input word 1: not saved as a label of its own.",
+      covered: "In the merged rows of Input word 1: not saved as a label of its own.",
       folded: "Folded into the description of the row Input bit 80: not saved as a label of its own.",
       noRow: "This template has no row for this label: it is not saved.",
       unknown: "IVar is not a type the controller knows: the row is not saved.",
     },
     zh: {
-      status: "已保存 · /data/out.xlsx · 5 个标签未作为标签保存:模板中无对应行 2 个(输入字节);包含在双字中 1 个;并入位行说明 1 个;未知类型 1 个(IVar)",
+      status: "已保存 · /data/out.xlsx · 5 个标签未作为标签保存:模板中无对应行 2 个(输入字节);位于字的合并行中 1 个;并入位行说明 1 个;未知类型 1 个(IVar)",
       button: "未存为标签 5",
       count: "条目 5 / 8",
-      covered: "属于输入字 1 的双字,不会作为单独的标签保存。",
+      covered: "位于输入字 1 的合并行中,不会作为单独的标签保存。",
       folded: "并入输入位 80 行的说明,不会作为单独的标签保存。",
       noRow: "此模板中没有该标签的行,不会保存。",
       unknown: "IVar 不是控制器已知的类型,不会保存。",
     },
     vi: {
-      status: "Đã lưu · /data/out.xlsx · 5 nhãn không được lưu thành nhãn: 2 không có hàng trong mẫu (Byte đầu vào); 1 nằm trong double word; 1 gộp vào mô tả hàng bit; 1 thuộc loại không xác định (IVar)",
+      status: "Đã lưu · /data/out.xlsx · 5 nhãn không được lưu thành nhãn: 2 không có hàng trong mẫu (Byte đầu vào); 1 nằm trong các hàng gộp của word; 1 gộp vào mô tả hàng bit; 1 thuộc loại không xác định (IVar)",
       button: "Không lưu thành nhãn: 5",
       count: "Số mục 5 trên 8",
-      covered: "Nằm trong double word của Word đầu vào 1: không được lưu thành nhãn riêng.",
+      covered: "Nằm trong các hàng gộp của Word đầu vào 1: không được lưu thành nhãn riêng.",
       folded: "Được gộp vào mô tả của hàng Bit đầu vào 80: không được lưu thành nhãn riêng.",
       noRow: "Mẫu này không có hàng cho nhãn này: nhãn không được lưu.",
       unknown: "IVar không phải loại mà bộ điều khiển biết: hàng không được lưu.",
@@ -222,7 +222,7 @@ describe("a save that did not keep every label", () => {
           null,
         ],
       },
-      status: "Saved · /data/out.xlsx · 3 labels were not saved as labels: 2 with no row in this template (Output bit, Input byte); 1 inside a double word",
+      status: "Saved · /data/out.xlsx · 3 labels were not saved as labels: 2 with no row in this template (Output bit, Input byte); 1 in a word's merged rows",
       marked: [],
       untick: 7,
     },
@@ -286,10 +286,10 @@ describe("the check before a save", () => {
     vi: "Đã kiểm tra · Mọi nhãn đều sẽ được lưu thành nhãn.",
   };
   const notKept = {
-    ko: "검사 완료 · 라벨 5개가 라벨로 저장되지 않습니다: 템플릿에 행 없음 2개 (입력 바이트), 더블 워드에 포함 1개, 비트 행 설명에 합쳐짐 1개, 알 수 없는 종류 1개 (IVar)",
-    en: "Checked · 5 labels would not be saved as labels: 2 with no row in this template (Input byte); 1 inside a double word; 1 folded into bit rows' descriptions; 1 of an unknown type (IVar)",
-    zh: "检查完成 · 5 个标签将不会作为标签保存:模板中无对应行 2 个(输入字节);包含在双字中 1 个;并入位行说明 1 个;未知类型 1 个(IVar)",
-    vi: "Đã kiểm tra · 5 nhãn sẽ không được lưu thành nhãn: 2 không có hàng trong mẫu (Byte đầu vào); 1 nằm trong double word; 1 gộp vào mô tả hàng bit; 1 thuộc loại không xác định (IVar)",
+    ko: "검사 완료 · 라벨 5개가 라벨로 저장되지 않습니다: 템플릿에 행 없음 2개 (입력 바이트), 워드의 병합된 행에 포함 1개, 비트 행 설명에 합쳐짐 1개, 알 수 없는 종류 1개 (IVar)",
+    en: "Checked · 5 labels would not be saved as labels: 2 with no row in this template (Input byte); 1 in a word's merged rows; 1 folded into bit rows' descriptions; 1 of an unknown type (IVar)",
+    zh: "检查完成 · 5 个标签将不会作为标签保存:模板中无对应行 2 个(输入字节);位于字的合并行中 1 个;并入位行说明 1 个;未知类型 1 个(IVar)",
+    vi: "Đã kiểm tra · 5 nhãn sẽ không được lưu thành nhãn: 2 không có hàng trong mẫu (Byte đầu vào); 1 nằm trong các hàng gộp của word; 1 gộp vào mô tả hàng bit; 1 thuộc loại không xác định (IVar)",
   };
   test("answers with every label kept, or with the counts and the filter, in each language", async () => {
     const page = await openPage(browser);

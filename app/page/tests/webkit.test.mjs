@@ -213,8 +213,8 @@ test("the check, its account and the filter in WebKitGTK", async () => {
   assert.deepEqual(seen.twice, ["준비됨 · 주소가 중복된 행 2개 · /data/Labels.jsn", "warning", 2]);
   assert.equal(seen.sent, "check");
   assert.equal(seen.busy, true);
-  assert.deepEqual(seen.status, ["검사 완료 · 라벨 2개가 라벨로 저장되지 않습니다: 템플릿에 행 없음 1개 (입력 워드), 더블 워드에 포함 1개", "warning", "rgb(138, 83, 0)"]);
-  assert.deepEqual(seen.filtered, [[3, "입력 워드 2의 더블 워드에 포함되어 별도의 라벨로 저장되지 않습니다."], [30, "이 템플릿에는 이 라벨의 행이 없어 저장되지 않습니다."]]);
+  assert.deepEqual(seen.status, ["검사 완료 · 라벨 2개가 라벨로 저장되지 않습니다: 템플릿에 행 없음 1개 (입력 워드), 워드의 병합된 행에 포함 1개", "warning", "rgb(138, 83, 0)"]);
+  assert.deepEqual(seen.filtered, [[3, "입력 워드 2의 병합된 행에 포함되어 별도의 라벨로 저장되지 않습니다."], [30, "이 템플릿에는 이 라벨의 행이 없어 저장되지 않습니다."]]);
   assert.equal(seen.count, "항목 42개 중 2개");
   assert.equal(seen.footerInside, true);
 });

@@ -76,8 +76,8 @@ std::vector<std::string> warning_lines(const SaveReport& report) {
                         kind_list(c));
     }
     if (KindCount c = count_of(report, NotHeldReason::Covered); c.labels > 0) {
-        lines.push_back(counted(c.labels, " label is covered by a double word and was left out",
-                                " labels are covered by a double word and were left out") +
+        lines.push_back(counted(c.labels, " label lies in a word's merged rows and was left out",
+                                " labels lie in a word's merged rows and were left out") +
                         kind_list(c));
     }
     if (KindCount c = count_of(report, NotHeldReason::Folded); c.labels > 0) {

@@ -29,7 +29,7 @@ TEST(WarningLines, CountEachReasonOnALineOfItsOwn) {
     EXPECT_EQ(warning_lines(report),
               (std::vector<std::string>{
                   "warning: 3 labels have no place in this template and were left out (InputBit, InputWord, Ad)",
-                  "warning: 2 labels are covered by a double word and were left out (InputWord, OutputWord)",
+                  "warning: 2 labels lie in a word's merged rows and were left out (InputWord, OutputWord)",
                   "warning: 2 labels are folded into bit rows' descriptions (InputByte, InputWord)",
                   "warning: rows of unknown kinds were left out: IVar (3 rows), Ivar (1 row)",
               }));
@@ -42,7 +42,7 @@ TEST(WarningLines, SayOneLabelInTheSingularAndNothingWhenAllIsKept) {
     };
     const Case cases[] = {
         {NotHeldReason::NoRow, "warning: 1 label has no place in this template and was left out (InputWord)"},
-        {NotHeldReason::Covered, "warning: 1 label is covered by a double word and was left out (InputWord)"},
+        {NotHeldReason::Covered, "warning: 1 label lies in a word's merged rows and was left out (InputWord)"},
         {NotHeldReason::Folded, "warning: 1 label is folded into a bit row's description (InputWord)"},
         {NotHeldReason::UnknownKind, "warning: rows of unknown kinds were left out: InputWord (1 row)"},
     };
