@@ -1,6 +1,7 @@
 #include "workbook/detail/reader/load_sheets.h"
 
 #include <algorithm>
+#include <latch>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -46,8 +47,8 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
     if (!workbook) return workbook.error();
     auto entries = package::list_sheets(package, workbook.value());
     if (!entries) return entries.error();
-    auto strings = sheet::load_shared_strings(package, workbook.value());
-    if (!strings) return strings.error();
+    auto taken_strings = sheet::take_shared_strings(package, workbook.value());
+    if (!taken_strings) return taken_strings.error();
     const std::vector<package::SheetEntry>& list = entries.value();
     std::vector<const sheet::ColumnFilter*> filters;
     filters.reserve(list.size());
@@ -59,8 +60,24 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
     // first failure in workbook order is the one returned, as a read of one sheet after the
     // other would meet it.
     std::vector<std::optional<Result<LoadedSheet>>> read(list.size());
+    // The shared strings are read on this thread while the first sheets inflate on the helpers;
+    // their cells are read once the table is there. A table that fails fails the workbook.
+    Result<sheet::SharedStrings> strings = sheet::SharedStrings{};
+    std::latch strings_read(1);
+    bool strings_started = false;
+    const auto read_strings = [&] {
+        if (strings_started) return;
+        strings_started = true;
+        struct CountDown {
+            std::latch& latch;
+            ~CountDown() { latch.count_down(); }
+        } count_down{strings_read};
+        if (taken_strings.value()) strings = sheet::read_taken_strings(std::move(*taken_strings.value()));
+    };
     const auto read_sheet = [&](std::size_t index, package::TakenPart part) {
         Result<std::string> bytes = std::move(part).inflate();
+        strings_read.wait();
+        if (!strings) return;
         if (!bytes) {
             read[index] = bytes.error();
             return;
@@ -101,8 +118,20 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
             Channel<SheetToRead>& channel;
             ~CloseOnExit() { channel.close(); }
         } close_on_exit{to_read};
+        // Helpers waiting for the table are let go on every way out, before they are joined.
+        struct ReleaseOnExit {
+            std::latch& latch;
+            const bool& started;
+            ~ReleaseOnExit() {
+                if (!started) latch.count_down();
+            }
+        } release_on_exit{strings_read, strings_started};
 
+        // As many sheets as there are helpers go out before the table is read: the channel holds
+        // them all, so sending never waits for a helper that waits for the table.
+        std::size_t sent = 0;
         for (std::size_t index = 0; index < list.size(); ++index) {
+            if (sent == readers.size()) read_strings();
             Result<package::TakenPart> part = take_sheet(package, list[index]);
             if (!part) {
                 read[index] = part.error();
@@ -110,12 +139,15 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
             }
             if (readers.empty()) {
                 read_sheet(index, std::move(part).value());
-                if (!read[index]->ok()) break;
+                if (!strings || !read[index]->ok()) break;
             } else {
                 to_read.send(SheetToRead{index, std::move(part).value()});
             }
+            ++sent;
         }
+        read_strings();
     }
+    if (!strings) return strings.error();
 
     std::vector<LoadedSheet> sheets;
     sheets.reserve(list.size());
