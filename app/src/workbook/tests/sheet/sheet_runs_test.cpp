@@ -209,6 +209,13 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"a row that is not closed", sheet("<row r=\"2\"><c r=\"A2\"><v>1</v></c>")},
         RunCase{"an element among the rows", sheet(kRows + "<extra/>" + kRows), true},
         RunCase{"a comment among the cells", sheet("<row r=\"2\"><!-- x --><c r=\"A2\"><v>1</v></c></row>"), true},
+        RunCase{"formatting-only cells in their usual and less usual forms",
+                sheet("<row r=\"2\"><c r=\"B2\" s=\"3\"/><c r=\"C2\"/><c r=\"d2\" s=\"1\"/><c r=\"E2\" s=\"\"/>"
+                      "<c r=\"F2\"  s=\"4\"/><c r=\"$G$2\"/><c r=\"H2\" s=\"5\" /><c/></row>"
+                      "<row r=\"3\"><c r=\"A9\" s=\"1\"/></row>"),
+                true},
+        RunCase{"a formatting-only cell whose reference is no cell",
+                sheet("<row r=\"2\"><c r=\"XFE2\" s=\"1\"/></row>")},
         RunCase{"cells past the last column", sheet("<row r=\"2\"><c r=\"XFD2\"><v>1</v></c><c><v>2</v></c></row>")}),
     kestrel::testing::NameFromWhat{});
 
