@@ -1,5 +1,7 @@
 #include "workbook/detail/sheet/shared_strings.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -25,6 +27,21 @@ constexpr std::string_view kItemEnd = "</t></si>";
 // it, each <t> plain or with xml:space="preserve", their text plain character data. nullopt for
 // anything else (rich text runs, phonetic runs, prefixes, blanks between items), which is then
 // parsed as XML, with the same items.
+// Whether an item's raw text may need more than taking it as it is: a reference, a CR, what
+// might end a CDATA section, what might start an escape. Most items hold none of these.
+bool may_need_decoding(std::string_view raw) {
+    static constexpr auto kLook = [] {
+        std::array<bool, 256> table{};
+        table['&'] = table['\r'] = table[']'] = table['_'] = true;
+        return table;
+    }();
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (!kLook[static_cast<unsigned char>(raw[i])]) continue;
+        if (raw[i] != '_' || (i + 1 < raw.size() && raw[i + 1] == 'x')) return true;
+    }
+    return false;
+}
+
 struct PlainItems {
     std::vector<std::string> items;
     std::vector<std::size_t> decoded;  // the items whose escapes were decoded, in order
@@ -55,6 +72,8 @@ std::optional<PlainItems> plain_items(std::string_view text) {
 
     PlainItems out;
     std::vector<std::string>& items = out.items;
+    // As many as the table says it holds, but no more than its text can: an item takes 16 bytes.
+    items.reserve(std::min<std::size_t>(sst.attribute("uniqueCount").as_uint(), (content_end - content_begin) / 16));
     std::string storage;
     std::size_t at = content_begin + 1;
     while (at < content_end) {
@@ -68,8 +87,14 @@ std::optional<PlainItems> plain_items(std::string_view text) {
             return std::nullopt;
         const std::size_t lt = rest.find('<', start);
         if (lt == std::string_view::npos || rest.compare(lt, kItemEnd.size(), kItemEnd) != 0) return std::nullopt;
+        const std::string_view raw = rest.substr(start, lt - start);
+        if (!may_need_decoding(raw)) {
+            items.emplace_back(raw);
+            at += lt + kItemEnd.size();
+            continue;
+        }
         std::string_view item;
-        if (!plain_character_data(rest.substr(start, lt - start), storage, item)) return std::nullopt;
+        if (!plain_character_data(raw, storage, item)) return std::nullopt;
         // Without "_x" there is no escape to decode: the text is the item as it is.
         if (item.find("_x") == std::string_view::npos) {
             items.emplace_back(item);
