@@ -1,7 +1,8 @@
 #include "workbook/detail/reader/load_sheets.h"
 
 #include <algorithm>
-#include <latch>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -33,6 +34,28 @@ Result<package::TakenPart> take_sheet(const package::Package& package, const pac
     return package.take_part(entry.part);
 }
 
+// Whether the shared strings are read, for the helpers that wait for them. A mutex and a
+// condition rather than std::latch, whose wait never returns in the Windows programs' C++ library.
+class StringsRead {
+public:
+    void mark() {
+        {
+            const std::lock_guard lock(mutex_);
+            read_ = true;
+        }
+        changed_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return read_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool read_ = false;
+};
+
 // A sheet's part as taken from the archive, on its way to a helper.
 struct SheetToRead {
     std::size_t index = 0;
@@ -63,15 +86,15 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
     // The shared strings are read on this thread while the first sheets inflate on the helpers;
     // their cells are read once the table is there. A table that fails fails the workbook.
     Result<sheet::SharedStrings> strings = sheet::SharedStrings{};
-    std::latch strings_read(1);
+    StringsRead strings_read;
     bool strings_started = false;
     const auto read_strings = [&] {
         if (strings_started) return;
         strings_started = true;
-        struct CountDown {
-            std::latch& latch;
-            ~CountDown() { latch.count_down(); }
-        } count_down{strings_read};
+        struct MarkRead {
+            StringsRead& read;
+            ~MarkRead() { read.mark(); }
+        } mark_read{strings_read};
         if (taken_strings.value()) strings = sheet::read_taken_strings(std::move(*taken_strings.value()));
     };
     const auto read_sheet = [&](std::size_t index, package::TakenPart part) {
@@ -120,10 +143,10 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
         } close_on_exit{to_read};
         // Helpers waiting for the table are let go on every way out, before they are joined.
         struct ReleaseOnExit {
-            std::latch& latch;
+            StringsRead& read;
             const bool& started;
             ~ReleaseOnExit() {
-                if (!started) latch.count_down();
+                if (!started) read.mark();
             }
         } release_on_exit{strings_read, strings_started};
 
