@@ -1,7 +1,7 @@
 #include "workbook/detail/sheet/shared_strings.h"
 
 #include <algorithm>
-#include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -28,16 +28,25 @@ constexpr std::string_view kItemEnd = "</t></si>";
 // anything else (rich text runs, phonetic runs, prefixes, blanks between items), which is then
 // parsed as XML, with the same items.
 // Whether an item's raw text may need more than taking it as it is: a reference, a CR, what
-// might end a CDATA section, what might start an escape. Most items hold none of these.
+// might end a CDATA section, what might start an escape. Most items hold none of these, which is
+// looked at eight bytes at a time.
 bool may_need_decoding(std::string_view raw) {
-    static constexpr auto kLook = [] {
-        std::array<bool, 256> table{};
-        table['&'] = table['\r'] = table[']'] = table['_'] = true;
-        return table;
-    }();
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (!kLook[static_cast<unsigned char>(raw[i])]) continue;
-        if (raw[i] != '_' || (i + 1 < raw.size() && raw[i + 1] == 'x')) return true;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const auto holds = [](std::uint64_t word, char c) {
+        const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+        return (x - kOnes) & ~x & kHighs;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= raw.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, raw.data() + i, 8);
+        if (holds(word, '&') | holds(word, '\r') | holds(word, ']') | holds(word, '_')) break;
+    }
+    for (; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '&' || c == '\r' || c == ']') return true;
+        if (c == '_' && i + 1 < raw.size() && raw[i + 1] == 'x') return true;
     }
     return false;
 }
