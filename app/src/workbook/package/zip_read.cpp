@@ -12,7 +12,7 @@
 #include "base/utf8.h"
 #include "workbook/detail/package/failures.h"
 #include "workbook/detail/package/xml_part.h"
-#include "libzip_api.h"
+#include "workbook/detail/package/libzip_api.h"
 #include "workbook/detail/package/zip_directory.h"
 #include "zip_write.h"
 

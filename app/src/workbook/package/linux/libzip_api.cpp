@@ -1,4 +1,4 @@
-#include "../libzip_api.h"
+#include "workbook/detail/package/libzip_api.h"
 
 #include <dlfcn.h>
 
