@@ -157,6 +157,13 @@ Status check_xml_part(std::string_view part_name, std::string_view& text) {
     return check_xml_characters(part_name, text);
 }
 
+bool xml_piece_passes(std::string_view piece) {
+    std::string_view text = piece;
+    // A piece that starts with what looks like a byte order mark is checked with the whole part.
+    if (text.starts_with("\xEF\xBB\xBF")) return false;
+    return check_xml_part({}, text).ok();
+}
+
 namespace {
 constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_declaration;
 }  // namespace

@@ -1,6 +1,8 @@
 #include "workbook/detail/reader/load_sheets.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -32,6 +34,28 @@ Result<package::TakenPart> take_sheet(const package::Package& package, const pac
     return package.take_part(entry.part);
 }
 
+// Whether the shared strings are read, for the helpers that wait for them. A mutex and a
+// condition rather than std::latch, whose wait never returns in the Windows programs' C++ library.
+class StringsRead {
+public:
+    void mark() {
+        {
+            const std::lock_guard lock(mutex_);
+            read_ = true;
+        }
+        changed_.notify_all();
+    }
+    void wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return read_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool read_ = false;
+};
+
 // A sheet's part as taken from the archive, on its way to a helper.
 struct SheetToRead {
     std::size_t index = 0;
@@ -46,8 +70,8 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
     if (!workbook) return workbook.error();
     auto entries = package::list_sheets(package, workbook.value());
     if (!entries) return entries.error();
-    auto strings = sheet::load_shared_strings(package, workbook.value());
-    if (!strings) return strings.error();
+    auto taken_strings = sheet::take_shared_strings(package, workbook.value());
+    if (!taken_strings) return taken_strings.error();
     const std::vector<package::SheetEntry>& list = entries.value();
     std::vector<const sheet::ColumnFilter*> filters;
     filters.reserve(list.size());
@@ -59,8 +83,24 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
     // first failure in workbook order is the one returned, as a read of one sheet after the
     // other would meet it.
     std::vector<std::optional<Result<LoadedSheet>>> read(list.size());
+    // The shared strings are read on this thread while the first sheets inflate on the helpers;
+    // their cells are read once the table is there. A table that fails fails the workbook.
+    Result<sheet::SharedStrings> strings = sheet::SharedStrings{};
+    StringsRead strings_read;
+    bool strings_started = false;
+    const auto read_strings = [&] {
+        if (strings_started) return;
+        strings_started = true;
+        struct MarkRead {
+            StringsRead& read;
+            ~MarkRead() { read.mark(); }
+        } mark_read{strings_read};
+        if (taken_strings.value()) strings = sheet::read_taken_strings(std::move(*taken_strings.value()));
+    };
     const auto read_sheet = [&](std::size_t index, package::TakenPart part) {
         Result<std::string> bytes = std::move(part).inflate();
+        strings_read.wait();
+        if (!strings) return;
         if (!bytes) {
             read[index] = bytes.error();
             return;
@@ -101,8 +141,20 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
             Channel<SheetToRead>& channel;
             ~CloseOnExit() { channel.close(); }
         } close_on_exit{to_read};
+        // Helpers waiting for the table are let go on every way out, before they are joined.
+        struct ReleaseOnExit {
+            StringsRead& read;
+            const bool& started;
+            ~ReleaseOnExit() {
+                if (!started) read.mark();
+            }
+        } release_on_exit{strings_read, strings_started};
 
+        // As many sheets as there are helpers go out before the table is read: the channel holds
+        // them all, so sending never waits for a helper that waits for the table.
+        std::size_t sent = 0;
         for (std::size_t index = 0; index < list.size(); ++index) {
+            if (sent == readers.size()) read_strings();
             Result<package::TakenPart> part = take_sheet(package, list[index]);
             if (!part) {
                 read[index] = part.error();
@@ -110,12 +162,15 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
             }
             if (readers.empty()) {
                 read_sheet(index, std::move(part).value());
-                if (!read[index]->ok()) break;
+                if (!strings || !read[index]->ok()) break;
             } else {
                 to_read.send(SheetToRead{index, std::move(part).value()});
             }
+            ++sent;
         }
+        read_strings();
     }
+    if (!strings) return strings.error();
 
     std::vector<LoadedSheet> sheets;
     sheets.reserve(list.size());

@@ -47,13 +47,39 @@ struct AddedLabel {
 };
 using CollectedLabels = std::vector<AddedLabel>;
 
+// The words of text that holds only blanks and visible ASCII, joined with '_' as utf8::join_words
+// joins them: the only white space there is the blank.
+std::string joined_ascii_words(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t blank = std::min(text.find(' ', pos), text.size());
+        if (blank > pos) {
+            if (!out.empty()) out += '_';
+            out.append(text.substr(pos, blank - pos));
+        }
+        pos = blank + 1;
+    }
+    return out;
+}
+
+std::string joined_words(std::string label) {
+    bool blanks = false;
+    for (const char c : label) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte > 0x7F) return utf8::join_words(label);
+        blanks = blanks || byte == 0x20;
+    }
+    // Visible ASCII alone has no words to join, the usual case.
+    if (blanks) return joined_ascii_words(label);
+    return label;
+}
+
 void add_label(CollectedLabels& labels, std::size_t kind_rank, std::uint32_t index, std::string label,
                std::string desc) {
     if (label.empty() && desc.empty()) return;
-    // Visible ASCII alone has no words to join, the usual case.
-    const bool plain = std::all_of(label.begin(), label.end(), [](char c) { return c > 0x20 && c < 0x7F; });
-    labels.push_back(AddedLabel{(static_cast<std::uint64_t>(kind_rank) << 32) | index,
-                                plain ? std::move(label) : utf8::join_words(label), std::move(desc)});
+    labels.push_back(AddedLabel{(static_cast<std::uint64_t>(kind_rank) << 32) | index, joined_words(std::move(label)),
+                                std::move(desc)});
 }
 
 // Rows covered by a merged range from its top-left corner; the last listed range starting at a
@@ -186,18 +212,23 @@ struct SheetRows {
 
 // One row per key in key order: for each key, the last non-empty label and description added.
 SheetRows folded_rows(CollectedLabels& labels) {
-    std::stable_sort(labels.begin(), labels.end(),
-                     [](const AddedLabel& a, const AddedLabel& b) { return a.key < b.key; });
+    // The order is that of a stable sort by key; the keys and positions are sorted, not the texts.
+    std::vector<std::pair<std::uint64_t, std::size_t>> order(labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) order[i] = {labels[i].key, i};
+    std::sort(order.begin(), order.end());
     SheetRows out;
-    for (std::size_t begin = 0; begin < labels.size();) {
+    out.keys.reserve(order.size());
+    out.rows.reserve(order.size());
+    for (std::size_t begin = 0; begin < order.size();) {
         std::size_t end = begin;
         std::string label;
         std::string desc;
-        for (; end < labels.size() && labels[end].key == labels[begin].key; ++end) {
-            if (!labels[end].label.empty()) label = std::move(labels[end].label);
-            if (!labels[end].desc.empty()) desc = std::move(labels[end].desc);
+        for (; end < order.size() && order[end].first == order[begin].first; ++end) {
+            AddedLabel& added = labels[order[end].second];
+            if (!added.label.empty()) label = std::move(added.label);
+            if (!added.desc.empty()) desc = std::move(added.desc);
         }
-        const std::uint64_t key = labels[begin].key;
+        const std::uint64_t key = order[begin].first;
         out.keys.push_back(key);
         const std::string_view kind = kKindsByIdentifier[key >> 32];
         const auto index = static_cast<std::uint32_t>(key);

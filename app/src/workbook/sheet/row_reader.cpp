@@ -166,6 +166,26 @@ std::size_t skip_blanks(std::string_view text, std::size_t at) {
     return at;
 }
 
+// Whether the text at `at` is a cell with a reference, perhaps a style and nothing else, as
+// <c r="B7"/> or <c r="B7" s="3"/> with the reference's characters plain: the position after it,
+// or npos.
+std::size_t formatting_only_cell(std::string_view text, std::size_t at) {
+    if (!is_at(text, at, "<c r=\"")) return npos;
+    std::size_t i = at + 6;
+    const std::size_t size = text.size();
+    while (i < size && ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= '0' && text[i] <= '9'))) ++i;
+    if (i == at + 6 || i >= size || text[i] != '"') return npos;
+    ++i;
+    if (is_at(text, i, " s=\"")) {
+        i += 4;
+        const std::size_t digits = i;
+        while (i < size && text[i] >= '0' && text[i] <= '9') ++i;
+        if (i == digits || i >= size || text[i] != '"') return npos;
+        ++i;
+    }
+    return is_at(text, i, "/>") ? i + 2 : npos;
+}
+
 // The attributes of a start tag from just after its name, each as found(name, value), when they
 // are laid out plainly: name="value" (or '), each after white space, values without '<', '&' or
 // white space other than blanks. Returns the position after the tag ("closed" when it ends in
@@ -261,6 +281,16 @@ bool RowReader::read_plain(std::string_view run) {
             if (is_at(run, at, "</row>")) {
                 at += 6;
                 break;
+            }
+            // Most cells of a template carry only their formatting; they are read without the
+            // general attribute walk, with the same result.
+            if (const std::size_t after = formatting_only_cell(run, at); after != npos) {
+                const auto parsed = parse_cell_ref(run.substr(at + 6, run.find('"', at + 6) - at - 6));
+                if (!parsed) return not_plain();
+                col = parsed->col;
+                out_.highest_row = std::max(out_.highest_row, parsed->row);
+                at = after;
+                continue;
             }
             if (!tag_named_at(run, at, "<c")) return not_plain();
             std::optional<std::string_view> cell_r;

@@ -1,5 +1,7 @@
 #include "workbook/detail/sheet/shared_strings.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -25,7 +27,36 @@ constexpr std::string_view kItemEnd = "</t></si>";
 // it, each <t> plain or with xml:space="preserve", their text plain character data. nullopt for
 // anything else (rich text runs, phonetic runs, prefixes, blanks between items), which is then
 // parsed as XML, with the same items.
-std::optional<std::vector<std::string>> plain_items(std::string_view text) {
+// Whether an item's raw text may need more than taking it as it is: a reference, a CR, what
+// might end a CDATA section, what might start an escape. Most items hold none of these, which is
+// looked at eight bytes at a time.
+bool may_need_decoding(std::string_view raw) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const auto holds = [](std::uint64_t word, char c) {
+        const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+        return (x - kOnes) & ~x & kHighs;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= raw.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, raw.data() + i, 8);
+        if (holds(word, '&') | holds(word, '\r') | holds(word, ']') | holds(word, '_')) break;
+    }
+    for (; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '&' || c == '\r' || c == ']') return true;
+        if (c == '_' && i + 1 < raw.size() && raw[i + 1] == 'x') return true;
+    }
+    return false;
+}
+
+struct PlainItems {
+    std::vector<std::string> items;
+    std::vector<std::size_t> decoded;  // the items whose escapes were decoded, in order
+};
+
+std::optional<PlainItems> plain_items(std::string_view text) {
     const std::size_t root = text.find("<sst");
     if (root == std::string_view::npos) return std::nullopt;
     const std::size_t root_end = tag_end(text, root);  // just after the start tag's '>'
@@ -48,7 +79,10 @@ std::optional<std::vector<std::string>> plain_items(std::string_view text) {
         return std::nullopt;
     }
 
-    std::vector<std::string> items;
+    PlainItems out;
+    std::vector<std::string>& items = out.items;
+    // As many as the table says it holds, but no more than its text can: an item takes 16 bytes.
+    items.reserve(std::min<std::size_t>(sst.attribute("uniqueCount").as_uint(), (content_end - content_begin) / 16));
     std::string storage;
     std::size_t at = content_begin + 1;
     while (at < content_end) {
@@ -62,13 +96,24 @@ std::optional<std::vector<std::string>> plain_items(std::string_view text) {
             return std::nullopt;
         const std::size_t lt = rest.find('<', start);
         if (lt == std::string_view::npos || rest.compare(lt, kItemEnd.size(), kItemEnd) != 0) return std::nullopt;
+        const std::string_view raw = rest.substr(start, lt - start);
+        if (!may_need_decoding(raw)) {
+            items.emplace_back(raw);
+            at += lt + kItemEnd.size();
+            continue;
+        }
         std::string_view item;
-        if (!plain_character_data(rest.substr(start, lt - start), storage, item)) return std::nullopt;
+        if (!plain_character_data(raw, storage, item)) return std::nullopt;
         // Without "_x" there is no escape to decode: the text is the item as it is.
-        items.push_back(item.find("_x") == std::string_view::npos ? std::string(item) : decode_escapes(item));
+        if (item.find("_x") == std::string_view::npos) {
+            items.emplace_back(item);
+        } else {
+            out.decoded.push_back(items.size());
+            items.push_back(decode_escapes(item));
+        }
         at += lt + kItemEnd.size();
     }
-    return items;
+    return out;
 }
 
 }  // namespace
@@ -85,24 +130,40 @@ Result<SharedStrings> read_shared_strings(const pugi::xml_document& doc, std::st
     return strings;
 }
 
-Result<SharedStrings> load_shared_strings(const package::Package& package, std::string_view workbook_part) {
+Result<std::optional<TakenStrings>> take_shared_strings(const package::Package& package,
+                                                        std::string_view workbook_part) {
     auto part = package::related_part(package, workbook_part, "sharedStrings");
     if (!part) return part.error();
-    if (!part.value() || !package.has_part(*part.value())) return SharedStrings{};
-    Result<std::string> bytes = package.read_part(*part.value());
+    if (!part.value() || !package.has_part(*part.value())) return std::optional<TakenStrings>();
+    Result<package::TakenPart> taken = package.take_part(*part.value());
+    if (!taken) return taken.error();
+    return std::optional<TakenStrings>(TakenStrings{*part.value(), std::move(taken).value()});
+}
+
+Result<SharedStrings> read_taken_strings(TakenStrings strings) {
+    const std::string& part = strings.part;
+    Result<std::string> bytes = std::move(strings.taken).inflate();
     if (!bytes) return bytes.error();
     std::string_view text = bytes.value();
-    if (auto checked = package::check_xml_part(*part.value(), text); !checked) return checked.error();
-    if (std::optional<std::vector<std::string>> items = plain_items(text)) {
-        SharedStrings strings{std::move(*items)};
-        for (const std::string& item : strings.items) {
-            if (auto checked = check_text(*part.value(), item); !checked) return checked.error();
+    if (auto checked = package::check_xml_part(part, text); !checked) return checked.error();
+    if (std::optional<PlainItems> plain = plain_items(text)) {
+        SharedStrings table{std::move(plain->items)};
+        // The other items are bytes of the checked text (named references aside): valid UTF-8.
+        for (const std::size_t index : plain->decoded) {
+            if (auto checked = check_text(part, table.items[index]); !checked) return checked.error();
         }
-        return strings;
+        return table;
     }
     pugi::xml_document doc;
-    if (auto parsed = package::parse_xml_in_place(*part.value(), bytes.value(), doc); !parsed) return parsed.error();
-    return read_shared_strings(doc, *part.value());
+    if (auto parsed = package::parse_xml_in_place(part, bytes.value(), doc); !parsed) return parsed.error();
+    return read_shared_strings(doc, part);
+}
+
+Result<SharedStrings> load_shared_strings(const package::Package& package, std::string_view workbook_part) {
+    Result<std::optional<TakenStrings>> taken = take_shared_strings(package, workbook_part);
+    if (!taken) return taken.error();
+    if (!taken.value()) return SharedStrings{};
+    return read_taken_strings(std::move(*taken.value()));
 }
 
 }  // namespace kestrel::workbook::sheet

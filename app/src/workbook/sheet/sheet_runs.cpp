@@ -97,7 +97,9 @@ std::optional<SheetCells> read_sheet_in_runs(std::string_view part_name, std::st
     // so that a part that is not a worksheet costs nothing more.
     std::string rest;
     rest.reserve(runs->content_begin + (text.size() - runs->content_end) + 1);
-    rest.append(text.substr(0, runs->content_begin)).append(text.substr(runs->content_end)).push_back('\0');
+    rest.append(text.substr(0, runs->content_begin)).append(text.substr(runs->content_end));
+    if (!package::xml_piece_passes(rest)) return std::nullopt;
+    rest.push_back('\0');
     pugi::xml_document skeleton;
     if (!package::parse_checked_xml(rest.data(), rest.size(), skeleton)) return std::nullopt;
     const pugi::xml_node root = skeleton.document_element();
@@ -117,6 +119,8 @@ std::optional<SheetCells> read_sheet_in_runs(std::string_view part_name, std::st
             const std::size_t end = runs->run_ends[i];
             const std::string_view piece = text.substr(begin, end - begin);
             begin = end;
+            // The checks of the whole text, a run at a time, on the run's own thread.
+            if (!package::xml_piece_passes(piece)) return false;
             if (reader.read_plain(piece)) continue;
             run.assign(piece).push_back('\0');
             if (!package::parse_checked_xml(run.data(), run.size(), doc, true)) return false;
@@ -164,8 +168,10 @@ std::optional<SheetCells> read_sheet_in_runs(std::string_view part_name, std::st
 Result<SheetCells> read_sheet_text(std::string_view part_name, std::string& bytes, const SharedStrings& strings,
                                    const ColumnFilter* columns, std::size_t run_bytes) {
     if (run_bytes > 0 && bytes.size() > run_bytes) {
+        // The text is checked in pieces as it is read; any failure is found again, and reported,
+        // by reading it whole.
         std::string_view text = bytes;
-        if (Status checked = package::check_xml_part(part_name, text); !checked) return checked.error();
+        if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
         if (std::optional<SheetCells> cells = read_sheet_in_runs(part_name, text, strings, columns, run_bytes)) {
             return std::move(*cells);
         }

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstring>
 
+#include "../file_read_loop.h"
 #include "base/system_error.h"
 #include "base/windows/device_names.h"
 #include "base/windows/wide.h"
@@ -13,14 +13,7 @@ namespace kestrel {
 
 namespace {
 
-FileBytes fault(FileFault kind, std::string text) {
-    FileBytes result;
-    result.fault = kind;
-    result.error = std::move(text);
-    return result;
-}
-
-FileBytes system_fault() { return fault(FileFault::System, last_system_error_text()); }
+FileBytes system_fault() { return file_fault(FileFault::System, last_system_error_text()); }
 
 struct HandleCloser {
     HANDLE handle;
@@ -33,7 +26,7 @@ FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
     const std::wstring wide_path = windows::wide(path);
     // A console (CON), the null device (NUL), a serial port or a pipe is never read: it could
     // wait for input without end.
-    if (windows::names_a_device(wide_path)) return fault(FileFault::NotRegular, kNotAFileText);
+    if (windows::names_a_device(wide_path)) return file_fault(FileFault::NotRegular, kNotAFileText);
     // Backup semantics let a folder open, so that it is told apart from a missing file; sharing
     // everything lets a file that another program writes (a workbook open in Excel) be read.
     const HANDLE handle =
@@ -43,40 +36,22 @@ FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
     HandleCloser closer{handle};
 
     // Whatever else is no file on a disk (a device reached through a link, say) is refused too.
-    if (::GetFileType(handle) != FILE_TYPE_DISK) return fault(FileFault::NotRegular, kNotAFileText);
+    if (::GetFileType(handle) != FILE_TYPE_DISK) return file_fault(FileFault::NotRegular, kNotAFileText);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle, &info)) return fault(FileFault::NotRegular, kNotAFileText);
+    if (!::GetFileInformationByHandle(handle, &info)) return file_fault(FileFault::NotRegular, kNotAFileText);
     // What Windows itself answers when a folder is opened as a file.
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        return fault(FileFault::System, system_error_text(ERROR_ACCESS_DENIED));
+        return file_fault(FileFault::System, system_error_text(ERROR_ACCESS_DENIED));
     const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    if (size > max_bytes) return fault(FileFault::TooLarge, {});
+    if (size > max_bytes) return file_fault(FileFault::TooLarge, {});
 
-    FileBytes result;
-    // Room for the size seen now; a file that grows meanwhile is read on, up to the limit.
-    result.bytes.resize(static_cast<std::size_t>(size));
-    std::size_t filled = 0;
-    char probe[1 << 16];
-    for (;;) {
-        char* into = filled < result.bytes.size() ? result.bytes.data() + filled : probe;
-        const std::size_t room = filled < result.bytes.size() ? result.bytes.size() - filled : sizeof probe;
+    return read_until_end(static_cast<std::size_t>(size), max_bytes, [handle](char* into, std::size_t room) {
         DWORD got = 0;
         if (!::ReadFile(handle, into, static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30)), &got, nullptr)) {
-            return system_fault();
+            return ReadChunk{0, system_fault()};
         }
-        if (got == 0) break;
-        const std::size_t count = got;
-        if (filled + count > max_bytes) return fault(FileFault::TooLarge, {});
-        if (into == probe) {
-            const std::size_t grown =
-                std::max(filled + count, std::min<std::size_t>(result.bytes.size() * 2, max_bytes));
-            result.bytes.resize(grown);
-            std::memcpy(result.bytes.data() + filled, probe, count);
-        }
-        filled += count;
-    }
-    result.bytes.resize(filled);
-    return result;
+        return ReadChunk{got, std::nullopt};
+    });
 }
 
 }  // namespace kestrel

@@ -40,6 +40,31 @@ TEST(ReaderRows, PlainBitLabelHasTheFiveMembersInOrder) {
     EXPECT_TRUE(rows[0]["index"].is_number_integer());
 }
 
+// A label's words are joined with '_' whatever white space lies between them; plain ASCII texts
+// take a shorter way there than others, with the same result.
+TEST(ReaderRows, LabelWordsJoinAcrossAnyWhiteSpace) {
+    const struct {
+        const char* label;
+        const char* expected;
+    } cases[] = {
+        {"Door", "Door"},
+        {"Door open", "Door_open"},
+        {"Door   open  now", "Door_open_now"},
+        {"Door\topen", "Door_open"},
+        {"Door \n open", "Door_open"},
+        {"Door\xE3\x80\x80open", "Door_open"},     // an ideographic space
+        {"T\xC3\xBCr offen", "T\xC3\xBCr_offen"},  // a word that is not ASCII
+        {"a\x7F b", "a\x7F_b"},
+        {"a_ b", "a__b"},
+    };
+    for (const auto& c : cases) {
+        const Json rows =
+            read_rows({{"IO_Standard", row(3, {number_cell("E3", "0"), text_cell("F3", std::string(" ") + c.label)})}});
+        ASSERT_EQ(rows.size(), 1u) << c.label;
+        EXPECT_EQ(rows[0]["label"], c.expected) << c.label;
+    }
+}
+
 struct MergeCase {
     const char* what;
     std::string rows;

@@ -50,6 +50,10 @@ TEST(SharedStrings, LoadedTableIsTheParsedDocumentsItems) {
         d + root + "<si><t>&lt;&gt;&amp;&quot;&apos;x&amp;</t></si><si><t>_x000D__x005F_x_</t></si></sst>",
         d + root + "</sst>",
         d + "<sst/>",
+        // Items that look like needing a closer look, or just do not.
+        d + root + "<si><t>a_b_</t></si><si><t>ends_x</t></si><si><t>a]b_X0041_</t></si><si><t>x_x0041_</t></si></sst>",
+        d + root + "<si><t>a]]b</t></si></sst>",
+        d + "<sst uniqueCount=\"4000000000\"><si><t>a count far beyond the items</t></si></sst>",
         root + "<si><t>no declaration</t></si></sst>",
         // Not plain: each goes to the document's parse.
         d + root + "<si><t>a\r\nb\rc</t></si></sst>",

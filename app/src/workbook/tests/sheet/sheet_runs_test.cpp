@@ -145,6 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
                 sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>&#1;</v></c></row>")},
         RunCase{"bytes that are not UTF-8", sheet("<row r=\"1\"><c r=\"A1\" t=\"str\"><v>\xC3(</v></c></row>")},
         RunCase{"a document type", "<!DOCTYPE worksheet>" + sheet(kRows)},
+        // Each run is checked as the whole text is; a fault in any of them, or after the rows.
+        RunCase{"a raw control character in the last row",
+                sheet(kRows + "<row r=\"20\"><c r=\"A20\" t=\"str\"><v>a\x01</v></c></row>")},
+        RunCase{"bytes that are not UTF-8 after the rows", sheet(kRows, "", "<x a=\"\xFF\"/>")},
+        RunCase{"a document type after the rows", sheet(kRows, "", "<!DOCTYPE x>")},
+        RunCase{"a reference that does not end in a later run",
+                sheet(kRows + "<row r=\"20\"><c r=\"A20\" t=\"str\"><v>&#65</v></c></row>")},
+        RunCase{"what looks like a byte order mark after the first run",
+                sheet(kRows + "<row r=\"20\"><c r=\"A20\" t=\"str\"><v>\xEF\xBB\xBFx</v></c></row>"), true},
         RunCase{"a second root element, which pugixml lets pass", sheet(kRows) + "<worksheet/>", true},
         RunCase{"text after the root, which pugixml lets pass", sheet(kRows) + "tail", true},
         RunCase{"a shared string beyond the table", sheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>2</v></c></row>")},
@@ -200,6 +209,13 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"a row that is not closed", sheet("<row r=\"2\"><c r=\"A2\"><v>1</v></c>")},
         RunCase{"an element among the rows", sheet(kRows + "<extra/>" + kRows), true},
         RunCase{"a comment among the cells", sheet("<row r=\"2\"><!-- x --><c r=\"A2\"><v>1</v></c></row>"), true},
+        RunCase{"formatting-only cells in their usual and less usual forms",
+                sheet("<row r=\"2\"><c r=\"B2\" s=\"3\"/><c r=\"C2\"/><c r=\"d2\" s=\"1\"/><c r=\"E2\" s=\"\"/>"
+                      "<c r=\"F2\"  s=\"4\"/><c r=\"$G$2\"/><c r=\"H2\" s=\"5\" /><c/></row>"
+                      "<row r=\"3\"><c r=\"A9\" s=\"1\"/></row>"),
+                true},
+        RunCase{"a formatting-only cell whose reference is no cell",
+                sheet("<row r=\"2\"><c r=\"XFE2\" s=\"1\"/></row>")},
         RunCase{"cells past the last column", sheet("<row r=\"2\"><c r=\"XFD2\"><v>1</v></c><c><v>2</v></c></row>")}),
     kestrel::testing::NameFromWhat{});
 

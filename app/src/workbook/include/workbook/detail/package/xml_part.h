@@ -26,6 +26,10 @@ kestrel::Status parse_xml_in_place(std::string_view part_name, std::string& byte
 // text in place with the same options. With fragment, the text may hold several elements side by
 // side, such as a run of a sheet's rows. The text must end in a NUL that size counts.
 kestrel::Status check_xml_part(std::string_view part_name, std::string_view& text);
+// Whether check_xml_part passes a piece of a part's text (no byte order mark is taken off). A text
+// cut into pieces after '>' characters passes as a whole exactly when every piece passes, so the
+// pieces may be checked side by side.
+bool xml_piece_passes(std::string_view piece);
 
 // Where needle first occurs in text, or nullptr; as find_bytes, but a needle that holds a byte
 // rare in workbook XML (an upper-case letter, '?' or '!') is looked for by that byte: a search

@@ -87,11 +87,13 @@ public:
 
     const PackageLimits& limits() const { return limits_; }
 
-private:
+    // How the archive is read; known to zip_read.cpp alone.
     struct Archive;
+    // The archive's directory is read without libzip when it is plain enough and plain_allowed.
+    static kestrel::Result<Package> load(std::string bytes, const PackageLimits& limits, bool plain_allowed);
+
+private:
     Package(std::unique_ptr<Archive> archive, std::vector<std::string> names, PackageLimits limits);
-    friend kestrel::Result<Package> load_package_bytes(std::span<const std::uint8_t> bytes,
-                                                       const PackageLimits& limits);
 
     std::unique_ptr<Archive> archive_;
     std::vector<std::string> names_;
@@ -103,6 +105,10 @@ private:
 // Loads a package from bytes in memory (copied). Only the central directory is read here; parts
 // are inflated when read.
 kestrel::Result<Package> load_package_bytes(std::span<const std::uint8_t> bytes, const PackageLimits& limits = {});
+// The same with every archive read through libzip, as archives that are not plain always are: the
+// two must give the same package, or the same failure.
+kestrel::Result<Package> load_package_bytes_with_libzip(std::span<const std::uint8_t> bytes,
+                                                        const PackageLimits& limits = {});
 // Reads the whole file, then loads it. A missing or unreadable file gives "IoError: " and the
 // system's text, for example "IoError: No such file or directory (os error 2)".
 kestrel::Result<Package> load_package_file(const std::string& path, const PackageLimits& limits = {});

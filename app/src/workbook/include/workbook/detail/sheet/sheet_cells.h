@@ -62,9 +62,10 @@ kestrel::Result<SheetCells> read_sheet_text(std::string_view part_name, std::str
                                             const SharedStrings& strings, const ColumnFilter* columns = nullptr,
                                             std::size_t run_bytes = kSheetRunBytes);
 
-// The same read a run of rows at a time, for text that check_xml_part has passed: nullopt when
-// the text is not laid out plainly enough for that (see split_sheet_data) or anything in it
-// fails; it must then be read whole, which also gives the failure exactly as it comes.
+// The same read a run of rows at a time, for text without its byte order mark: nullopt when the
+// text is not laid out plainly enough for that (see split_sheet_data) or anything in it fails,
+// the checks of check_xml_part included (made a run at a time); it must then be read whole,
+// which also gives the failure exactly as it comes.
 std::optional<SheetCells> read_sheet_in_runs(std::string_view part_name, std::string_view text,
                                              const SharedStrings& strings, const ColumnFilter* columns,
                                              std::size_t run_bytes);
