@@ -16,6 +16,7 @@
 #include "labels/label_file.h"
 #include "labels/label_model.h"
 #include "handlers/open_and_save.h"
+#include "workbook/reader.h"
 #include "json/reader.h"
 #include "json/writer.h"
 
@@ -97,13 +98,6 @@ int usage_error() {
 int fail(const std::string& text) {
     kestrel::convert::write_error_line(one_line(text));
     return 1;
-}
-
-// The rows as one line of compact JSON, written out in blocks as it is laid out, so that the
-// text of a large file is never held whole beside its rows.
-bool write_rows_line(const kestrel::Json& rows) {
-    const auto put = [](std::string_view text) { return kestrel::convert::write_output(text); };
-    return kestrel::write_compact_json(rows, put) && put("\n");
 }
 
 // Ends standard output; a failure to write it fails the conversion.
@@ -216,11 +210,11 @@ int main(int argc, char** argv) {
             if (int failed = finish_output()) return failed;
             kestrel::convert::exit_now(0);
         }
-        kestrel::Result<kestrel::Json> rows = kestrel::open_labels(path);
-        if (!rows) return fail(rows.error().text);
-        write_rows_line(rows.value());
+        // The same for a workbook: each sheet's rows become text on the thread that read the sheet.
+        kestrel::Result<std::string> text = kestrel::workbook::read_workbook_text(path);
+        if (!text) return fail(text.error().text);
+        if (kestrel::convert::write_output(text.value())) kestrel::convert::write_output("\n");
         if (int failed = finish_output()) return failed;
-        // Everything is written: freeing a large file's rows one by one would only delay the exit.
         kestrel::convert::exit_now(0);
     }
     if (command->name == "save") {

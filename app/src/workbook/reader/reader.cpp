@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "json/writer.h"
 #include "workbook/detail/package/zip_read.h"
 #include "workbook/detail/reader/load_sheets.h"
 #include "workbook/detail/sheet/sheet_cells.h"
@@ -204,21 +206,70 @@ void read_variable_sheet(SheetCells& sheet, CollectedLabels& labels) {
     });
 }
 
-// One sheet's labels as rows, in key order, with each row's key beside it.
+// What a read gives: the rows themselves, or their compact JSON text without the rows.
+enum class RowsAs { Json, Text };
+
+std::string_view kind_of(std::uint64_t key) { return kKindsByIdentifier[key >> 32]; }
+std::uint32_t index_of(std::uint64_t key) { return static_cast<std::uint32_t>(key); }
+
+// "InputBit[12]": where the row came from.
+std::string original_of(std::uint64_t key) {
+    const std::string_view kind = kind_of(key);
+    std::string original;
+    original.reserve(kind.size() + 12);
+    original.append(kind).append("[").append(std::to_string(index_of(key))).append("]");
+    return original;
+}
+
+// The row of this key as make_row builds it and write_compact_json lays it out.
+void append_row_text(std::string& out, std::uint64_t key, std::string_view label, std::string_view desc) {
+    out.append("{\"kind\":");
+    append_json_string(out, kind_of(key));
+    out.append(",\"index\":");
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, index_of(key)).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+    out.append(",\"label\":");
+    append_json_string(out, label);
+    out.append(",\"desc\":");
+    append_json_string(out, desc);
+    out.append(",\"original\":");
+    append_json_string(out, original_of(key));
+    out.push_back('}');
+}
+
+// One sheet's labels as rows, in key order, with each row's key beside it: as Json rows, or as
+// each row's text one after the other beside its label and description (which a key that
+// another sheet also holds needs).
 struct SheetRows {
     std::vector<std::uint64_t> keys;
     std::vector<Json> rows;
+    std::vector<std::string> labels;
+    std::vector<std::string> descs;
+    std::string text;
+    std::vector<std::size_t> text_ends;
+
+    std::string_view row_text(std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : text_ends[i - 1];
+        return std::string_view(text).substr(begin, text_ends[i] - begin);
+    }
 };
 
 // One row per key in key order: for each key, the last non-empty label and description added.
-SheetRows folded_rows(CollectedLabels& labels) {
+SheetRows folded_rows(CollectedLabels& labels, RowsAs as) {
     // The order is that of a stable sort by key; the keys and positions are sorted, not the texts.
     std::vector<std::pair<std::uint64_t, std::size_t>> order(labels.size());
     for (std::size_t i = 0; i < labels.size(); ++i) order[i] = {labels[i].key, i};
     std::sort(order.begin(), order.end());
     SheetRows out;
     out.keys.reserve(order.size());
-    out.rows.reserve(order.size());
+    if (as == RowsAs::Json) {
+        out.rows.reserve(order.size());
+    } else {
+        out.labels.reserve(order.size());
+        out.descs.reserve(order.size());
+        out.text_ends.reserve(order.size());
+    }
     for (std::size_t begin = 0; begin < order.size();) {
         std::size_t end = begin;
         std::string label;
@@ -230,27 +281,31 @@ SheetRows folded_rows(CollectedLabels& labels) {
         }
         const std::uint64_t key = order[begin].first;
         out.keys.push_back(key);
-        const std::string_view kind = kKindsByIdentifier[key >> 32];
-        const auto index = static_cast<std::uint32_t>(key);
-        std::string original;
-        original.reserve(kind.size() + 12);
-        original.append(kind).append("[").append(std::to_string(index)).append("]");
-        out.rows.push_back(make_row(kind, index, std::move(label), std::move(desc), std::move(original)));
+        if (as == RowsAs::Json) {
+            out.rows.push_back(
+                make_row(kind_of(key), index_of(key), std::move(label), std::move(desc), original_of(key)));
+        } else {
+            append_row_text(out.text, key, label, desc);
+            out.text_ends.push_back(out.text.size());
+            out.labels.push_back(std::move(label));
+            out.descs.push_back(std::move(desc));
+        }
         begin = end;
     }
     return out;
 }
 
-// The rows of all sheets in key order. A key that several sheets hold keeps the label and the
-// description of the last sheet that gives a non-empty one: the same rows as folding all labels
-// in workbook order at once.
-Json merged_rows(std::vector<SheetRows>& sheets) {
-    std::size_t count = 0;
-    for (const auto& sheet : sheets) count += sheet.rows.size();
-    Json rows = Json::array();
-    auto& out = rows.get_ref<Json::array_t&>();
-    out.reserve(count);
+// A sheet's row and its position there.
+using RowAt = std::pair<std::size_t, std::size_t>;
+
+// Calls merged(first, later) for the rows of all sheets in key order: first is the earliest
+// sheet's row of the key, later the rows of the same key in the sheets after it, in sheet order.
+// A key that several sheets hold keeps the label and the description of the last sheet that
+// gives a non-empty one: the same rows as folding all labels in workbook order at once.
+template <class Merged>
+void for_each_merged_row(const std::vector<SheetRows>& sheets, Merged merged) {
     std::vector<std::size_t> next(sheets.size(), 0);
+    std::vector<RowAt> later;
     while (true) {
         std::size_t first = sheets.size();
         for (std::size_t s = 0; s < sheets.size(); ++s) {
@@ -261,17 +316,64 @@ Json merged_rows(std::vector<SheetRows>& sheets) {
         }
         if (first == sheets.size()) break;
         const std::uint64_t key = sheets[first].keys[next[first]];
-        Json row = std::move(sheets[first].rows[next[first]++]);
+        const RowAt at{first, next[first]++};
+        later.clear();
         for (std::size_t s = first + 1; s < sheets.size(); ++s) {
             if (next[s] == sheets[s].keys.size() || sheets[s].keys[next[s]] != key) continue;
-            Json& later = sheets[s].rows[next[s]++];
+            later.emplace_back(s, next[s]++);
+        }
+        merged(at, later);
+    }
+}
+
+std::size_t row_count(const std::vector<SheetRows>& sheets) {
+    std::size_t count = 0;
+    for (const auto& sheet : sheets) count += sheet.keys.size();
+    return count;
+}
+
+Json merged_rows(std::vector<SheetRows>& sheets) {
+    Json rows = Json::array();
+    auto& out = rows.get_ref<Json::array_t&>();
+    out.reserve(row_count(sheets));
+    for_each_merged_row(sheets, [&](RowAt first, const std::vector<RowAt>& later) {
+        Json row = std::move(sheets[first.first].rows[first.second]);
+        for (const auto& [s, i] : later) {
+            Json& other = sheets[s].rows[i];
             for (const char* member : {"label", "desc"}) {
-                if (!later[member].get_ref<const std::string&>().empty()) row[member] = std::move(later[member]);
+                if (!other[member].get_ref<const std::string&>().empty()) row[member] = std::move(other[member]);
             }
         }
         out.push_back(std::move(row));
-    }
+    });
     return rows;
+}
+
+// The text of merged_rows' rows as write_compact_json lays it out: the rows' texts made on the
+// sheets' threads, joined, and made again here only for a key that several sheets hold.
+std::string merged_text(const std::vector<SheetRows>& sheets) {
+    std::size_t bytes = 2;
+    for (const auto& sheet : sheets) bytes += sheet.text.size() + sheet.keys.size();
+    std::string out;
+    out.reserve(bytes);
+    out.push_back('[');
+    for_each_merged_row(sheets, [&](RowAt first, const std::vector<RowAt>& later) {
+        if (out.size() > 1) out.push_back(',');
+        const SheetRows& sheet = sheets[first.first];
+        if (later.empty()) {
+            out.append(sheet.row_text(first.second));
+            return;
+        }
+        std::string_view label = sheet.labels[first.second];
+        std::string_view desc = sheet.descs[first.second];
+        for (const auto& [s, i] : later) {
+            if (!sheets[s].labels[i].empty()) label = sheets[s].labels[i];
+            if (!sheets[s].descs[i].empty()) desc = sheets[s].descs[i];
+        }
+        append_row_text(out, sheet.keys[first.second], label, desc);
+    });
+    out.push_back(']');
+    return out;
 }
 
 // The columns each sheet class reads; other cells are only checked.
@@ -302,12 +404,12 @@ struct ReadColumns {
     }
 };
 
-}  // namespace
-
-Result<Json> read_labels(const package::Package& package) {
+// Each sheet's rows, in workbook order, or the first failure.
+Result<std::vector<SheetRows>> sheets_rows(const package::Package& package, RowsAs as) {
     const ReadColumns columns;
-    // Each sheet's labels are read and folded into rows on the thread that read it, as soon as it
-    // is read; the cells then go, as they would only add to the peak while the rest is read.
+    // Each sheet's labels are read and folded into rows (or their text) on the thread that read
+    // it, as soon as it is read; the cells then go, as they would only add to the peak while the
+    // rest is read.
     std::mutex rows_mutex;
     std::vector<SheetRows> sheet_rows;
     const auto fold_sheet = [&](std::size_t index, reader::LoadedSheet& sheet) {
@@ -323,7 +425,7 @@ Result<Json> read_labels(const package::Package& package) {
                 break;
         }
         sheet.cells = {};
-        SheetRows rows = folded_rows(labels);
+        SheetRows rows = folded_rows(labels, as);
         const std::lock_guard lock(rows_mutex);
         if (sheet_rows.size() <= index) sheet_rows.resize(index + 1);
         sheet_rows[index] = std::move(rows);
@@ -331,7 +433,21 @@ Result<Json> read_labels(const package::Package& package) {
     auto sheets = reader::load_sheets(
         package, [&columns](const package::SheetEntry& sheet) { return columns.for_sheet(sheet); }, fold_sheet);
     if (!sheets) return sheets.error();
-    return merged_rows(sheet_rows);
+    return sheet_rows;
+}
+
+}  // namespace
+
+Result<Json> read_labels(const package::Package& package) {
+    auto sheets = sheets_rows(package, RowsAs::Json);
+    if (!sheets) return sheets.error();
+    return merged_rows(sheets.value());
+}
+
+Result<std::string> read_labels_text(const package::Package& package) {
+    auto sheets = sheets_rows(package, RowsAs::Text);
+    if (!sheets) return sheets.error();
+    return merged_text(sheets.value());
 }
 
 Result<Json> read_workbook_bytes(std::span<const std::uint8_t> bytes, const package::PackageLimits& limits) {
@@ -340,10 +456,23 @@ Result<Json> read_workbook_bytes(std::span<const std::uint8_t> bytes, const pack
     return read_labels(package.value());
 }
 
+Result<std::string> read_workbook_bytes_text(std::span<const std::uint8_t> bytes,
+                                             const package::PackageLimits& limits) {
+    auto package = package::load_package_bytes(bytes, limits);
+    if (!package) return package.error();
+    return read_labels_text(package.value());
+}
+
 Result<Json> read_workbook(const std::string& path) {
     auto package = package::load_package_file(path);
     if (!package) return package.error();
     return read_labels(package.value());
+}
+
+Result<std::string> read_workbook_text(const std::string& path) {
+    auto package = package::load_package_file(path);
+    if (!package) return package.error();
+    return read_labels_text(package.value());
 }
 
 }  // namespace kestrel::workbook

@@ -22,4 +22,12 @@ kestrel::Result<Json> read_workbook_bytes(std::span<const std::uint8_t> bytes,
 // The same for a loaded package.
 kestrel::Result<Json> read_labels(const package::Package& package);
 
+// The rows of each of the above as compact JSON text, byte for byte what write_compact_json lays
+// out for them, with the same failures; made on the threads that read the sheets, without the
+// rows.
+kestrel::Result<std::string> read_workbook_text(const std::string& path);
+kestrel::Result<std::string> read_workbook_bytes_text(std::span<const std::uint8_t> bytes,
+                                                      const package::PackageLimits& limits = {});
+kestrel::Result<std::string> read_labels_text(const package::Package& package);
+
 }  // namespace kestrel::workbook
