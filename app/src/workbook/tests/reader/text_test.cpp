@@ -1,5 +1,6 @@
 // The rows' compact JSON text, made without the rows: byte for byte the compact writer's layout
-// of the rows that the same workbook gives, and the same failure when it gives none.
+// of the rows that the same workbook gives, and the same failure when it gives none. Workbooks
+// that the writer saves are compared with the writer's tests.
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,9 @@
 #include <vector>
 
 #include "json/writer.h"
-#include "labels/label_model.h"
 #include "templates/templates.h"
-#include "test-support/case_name.h"
 #include "test_workbooks.h"
 #include "workbook/reader.h"
-#include "workbook/writer.h"
 
 namespace kestrel::workbook::testing {
 namespace {
@@ -25,63 +23,18 @@ std::string template_bytes(TemplateKind kind) {
     return std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
-// Texts that the escaping and the word joining treat apart from plain words.
-const std::vector<std::string> kOddTexts = {
+// The odd texts that a sheet's XML can hold as they are; control characters come in escaped.
+const std::vector<std::string> kSheetTexts = {
     "plain",
     "two words",
     "quote \" inside",
     "back\\slash",
     "tab\there and\nline",
-    std::string("control \x01\x1f chars"),
+    "_x0001_ and _x001F_",
     "한글 라벨",
     "é and ü",
-    std::string("invalid \xff\xfe utf-8"),
-    std::string("cut short \xe2\x82"),
     "  blanks at the ends  ",
     "",
-};
-
-// Every slot of the word-numbered template that the floors benchmark fills, with the odd texts
-// among the plain ones.
-Json full_rows() {
-    struct Range {
-        std::uint32_t first, count;
-    };
-    constexpr Range kIoRanges[] = {{0, 128}, {512, 2048}, {6656, 2048}, {12800, 1024}};
-    Json rows = Json::array();
-    std::size_t n = 0;
-    const auto text = [&n](const std::string& plain) {
-        ++n;
-        return n % 7 == 0 ? kOddTexts[n / 7 % kOddTexts.size()] : plain;
-    };
-    for (const char* direction : {"Input", "Output"}) {
-        for (const Range& range : kIoRanges) {
-            for (std::uint32_t a = range.first; a < range.first + range.count; ++a) {
-                const std::string i = std::to_string(a);
-                rows.push_back(make_row(std::string(direction) + "Bit", a, text(std::string(direction) + "_signal_" + i),
-                                        text("Description of " + i), ""));
-            }
-        }
-    }
-    for (const char* kind : {"BVar", "RVar", "DVar"}) {
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            rows.push_back(make_row(kind, i, text(std::string(kind) + "_" + std::to_string(i)),
-                                    text("Variable remark " + std::to_string(i)), ""));
-        }
-    }
-    return rows;
-}
-
-std::string saved(const Json& rows, const std::string& format) {
-    auto bytes = ::kestrel::workbook::workbook_bytes(rows, format);
-    EXPECT_TRUE(bytes.ok()) << bytes.error().text;
-    return bytes.ok() ? bytes.value() : std::string();
-}
-
-// The odd texts that a sheet's XML can hold as they are; control characters come in escaped.
-const std::vector<std::string> kSheetTexts = {
-    "plain", "two words", "quote \" inside", "back\\slash", "tab\there and\nline", "_x0001_ and _x001F_",
-    "한글 라벨", "é and ü", "  blanks at the ends  ", "",
 };
 
 // Cells with the odd texts, inline and shared, over sheets that share keys, so that a row's text
@@ -101,12 +54,14 @@ std::string sheets_sharing_keys(bool large) {
                             "<c r=\"M" + at + "\" t=\"s\"><v>" + std::to_string(t % 2) + "</v></c>"});
             if (t == 5) rows += padding;
         }
-        sheets.push_back({s == 1 ? "IO_Fieldbus_slave" : "IO_Standard " + std::to_string(s), rows, {"F5:F6", "M8:M20"}});
+        sheets.push_back(
+            {s == 1 ? "IO_Fieldbus_slave" : "IO_Standard " + std::to_string(s), rows, {"F5:F6", "M8:M20"}});
     }
-    sheets.push_back({"B,R,D", row(3, {number_cell("B3", "7"), text_cell("C3", "var \"quoted\""),
-                                       text_cell("D3", "back\\slash"), number_cell("I3", "0"),
-                                       text_cell("J3", "한글")})});
-    return workbook_bytes(sheets, {"<t>shared \\ \" text</t>", "<r><t>rich</t></r><r><t xml:space=\"preserve\"> run</t></r>"});
+    sheets.push_back(
+        {"B,R,D", row(3, {number_cell("B3", "7"), text_cell("C3", "var \"quoted\""), text_cell("D3", "back\\slash"),
+                          number_cell("I3", "0"), text_cell("J3", "한글")})});
+    return workbook_bytes(sheets,
+                          {"<t>shared \\ \" text</t>", "<r><t>rich</t></r><r><t xml:space=\"preserve\"> run</t></r>"});
 }
 
 struct WorkbookCase {
@@ -117,15 +72,11 @@ struct WorkbookCase {
 void PrintTo(const WorkbookCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<WorkbookCase> workbook_cases() {
-    const Json full = full_rows();
     std::vector<ZipEntry> damaged = workbook_entries({{"IO_Standard", row(3, {number_cell("E3", "one")})}});
     return {
         {"word_numbered_template", template_bytes(TemplateKind::WordNumbered)},
         {"byte_numbered_template", template_bytes(TemplateKind::ByteNumbered)},
         {"saved_by_calc", read_file(std::string(KESTREL_WORKBOOK_FIXTURES) + "/libreoffice-filled.xlsx")},
-        {"full_word_numbered", saved(full, "20_Word")},
-        {"full_byte_numbered", saved(full, "64_Byte")},
-        {"saved_without_rows", saved(Json::array(), "20_Word")},
         {"sheets_sharing_keys", sheets_sharing_keys(false)},
         {"large_sheets_sharing_keys", sheets_sharing_keys(true)},
         {"no_label_sheets", workbook_bytes({{"Notes", row(3, {number_cell("E3", "0"), text_cell("F3", "x")})}})},
@@ -155,7 +106,8 @@ TEST(ReaderText, SharedKeysTakeTheLaterSheetsTexts) {
     // The comparison above holds for any rows; this pins down that the later sheet's texts win.
     const std::string first = row(3, {number_cell("E3", "0"), text_cell("F3", "A0"), text_cell("G3", "first")});
     const std::string second = row(3, {number_cell("E3", "0"), text_cell("F3", "B \"0\"")});
-    auto text = read_workbook_bytes_text(as_bytes(workbook_bytes({{"IO_Standard", first}, {"IO_Fieldbus_slave", second}})));
+    auto text =
+        read_workbook_bytes_text(as_bytes(workbook_bytes({{"IO_Standard", first}, {"IO_Fieldbus_slave", second}})));
     ASSERT_TRUE(text.ok()) << text.error().text;
     EXPECT_EQ(text.value(),
               R"([{"kind":"InputBit","index":0,"label":"B_\"0\"","desc":"first","original":"InputBit[0]"}])");
