@@ -53,8 +53,9 @@ Json full_rows() {
         for (const Range& range : kIoRanges) {
             for (std::uint32_t a = range.first; a < range.first + range.count; ++a) {
                 const std::string i = std::to_string(a);
-                rows.push_back(make_row(std::string(direction) + "Bit", a, text(std::string(direction) + "_signal_" + i),
-                                        text("Description of " + i), ""));
+                rows.push_back(make_row(std::string(direction) + "Bit", a,
+                                        text(std::string(direction) + "_signal_" + i), text("Description of " + i),
+                                        ""));
             }
         }
     }
