@@ -238,14 +238,31 @@ void append_row_text(std::string& out, std::uint64_t key, std::string_view label
     out.push_back('}');
 }
 
+// Texts one after the other in one string, each found by where it ends: thousands of them, which
+// as strings of their own would each take an allocation to make and another to free.
+struct TextList {
+    std::string bytes;
+    std::vector<std::size_t> ends;
+
+    void reserve(std::size_t count) { ends.reserve(count); }
+    void push_back(std::string_view text) {
+        bytes.append(text);
+        ends.push_back(bytes.size());
+    }
+    std::string_view operator[](std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(bytes).substr(begin, ends[i] - begin);
+    }
+};
+
 // One sheet's labels as rows, in key order, with each row's key beside it: as Json rows, or as
-// each row's text one after the other beside its label and description (which a key that
-// another sheet also holds needs).
+// each row's text beside its label and description (which a key that another sheet also holds
+// needs).
 struct SheetRows {
     std::vector<std::uint64_t> keys;
     std::vector<Json> rows;
-    std::vector<std::string> labels;
-    std::vector<std::string> descs;
+    TextList labels;
+    TextList descs;
     std::string text;
     std::vector<std::size_t> text_ends;
 
@@ -287,8 +304,8 @@ SheetRows folded_rows(CollectedLabels& labels, RowsAs as) {
         } else {
             append_row_text(out.text, key, label, desc);
             out.text_ends.push_back(out.text.size());
-            out.labels.push_back(std::move(label));
-            out.descs.push_back(std::move(desc));
+            out.labels.push_back(label);
+            out.descs.push_back(desc);
         }
         begin = end;
     }
