@@ -221,23 +221,6 @@ std::string original_of(std::uint64_t key) {
     return original;
 }
 
-// The row of this key as make_row builds it and write_compact_json lays it out.
-void append_row_text(std::string& out, std::uint64_t key, std::string_view label, std::string_view desc) {
-    out.append("{\"kind\":");
-    append_json_string(out, kind_of(key));
-    out.append(",\"index\":");
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, index_of(key)).ptr;
-    out.append(digits, static_cast<std::size_t>(end - digits));
-    out.append(",\"label\":");
-    append_json_string(out, label);
-    out.append(",\"desc\":");
-    append_json_string(out, desc);
-    out.append(",\"original\":");
-    append_json_string(out, original_of(key));
-    out.push_back('}');
-}
-
 // Texts one after the other in one string, each found by where it ends: thousands of them, which
 // as strings of their own would each take an allocation to make and another to free.
 struct TextList {
@@ -245,9 +228,11 @@ struct TextList {
     std::vector<std::size_t> ends;
 
     void reserve(std::size_t count) { ends.reserve(count); }
+    // The text appended to bytes since the last one ends here.
+    void end_text() { ends.push_back(bytes.size()); }
     void push_back(std::string_view text) {
         bytes.append(text);
-        ends.push_back(bytes.size());
+        end_text();
     }
     std::string_view operator[](std::size_t i) const {
         const std::size_t begin = i == 0 ? 0 : ends[i - 1];
@@ -255,21 +240,29 @@ struct TextList {
     }
 };
 
+// The row of this key as make_row builds it and write_compact_json lays it out. The kind and the
+// original ("InputBit[12]") need no escapes: identifiers, brackets and digits.
+void append_row_text(std::string& out, std::uint64_t key, std::string_view label, std::string_view desc) {
+    const std::string_view kind = kind_of(key);
+    char digits[16];
+    const auto digits_end = std::to_chars(digits, digits + sizeof digits, index_of(key)).ptr;
+    const std::string_view index(digits, static_cast<std::size_t>(digits_end - digits));
+    out.append("{\"kind\":\"").append(kind).append("\",\"index\":").append(index).append(",\"label\":");
+    append_json_string(out, label);
+    out.append(",\"desc\":");
+    append_json_string(out, desc);
+    out.append(",\"original\":\"").append(kind).append("[").append(index).append("]\"}");
+}
+
 // One sheet's labels as rows, in key order, with each row's key beside it: as Json rows, or as
 // each row's text beside its label and description (which a key that another sheet also holds
 // needs).
 struct SheetRows {
     std::vector<std::uint64_t> keys;
     std::vector<Json> rows;
+    TextList texts;
     TextList labels;
     TextList descs;
-    std::string text;
-    std::vector<std::size_t> text_ends;
-
-    std::string_view row_text(std::size_t i) const {
-        const std::size_t begin = i == 0 ? 0 : text_ends[i - 1];
-        return std::string_view(text).substr(begin, text_ends[i] - begin);
-    }
 };
 
 // One row per key in key order: for each key, the last non-empty label and description added.
@@ -283,9 +276,9 @@ SheetRows folded_rows(CollectedLabels& labels, RowsAs as) {
     if (as == RowsAs::Json) {
         out.rows.reserve(order.size());
     } else {
+        out.texts.reserve(order.size());
         out.labels.reserve(order.size());
         out.descs.reserve(order.size());
-        out.text_ends.reserve(order.size());
     }
     for (std::size_t begin = 0; begin < order.size();) {
         std::size_t end = begin;
@@ -302,8 +295,8 @@ SheetRows folded_rows(CollectedLabels& labels, RowsAs as) {
             out.rows.push_back(
                 make_row(kind_of(key), index_of(key), std::move(label), std::move(desc), original_of(key)));
         } else {
-            append_row_text(out.text, key, label, desc);
-            out.text_ends.push_back(out.text.size());
+            append_row_text(out.texts.bytes, key, label, desc);
+            out.texts.end_text();
             out.labels.push_back(label);
             out.descs.push_back(desc);
         }
@@ -370,7 +363,7 @@ Json merged_rows(std::vector<SheetRows>& sheets) {
 // sheets' threads, joined, and made again here only for a key that several sheets hold.
 std::string merged_text(const std::vector<SheetRows>& sheets) {
     std::size_t bytes = 2;
-    for (const auto& sheet : sheets) bytes += sheet.text.size() + sheet.keys.size();
+    for (const auto& sheet : sheets) bytes += sheet.texts.bytes.size() + sheet.keys.size();
     std::string out;
     out.reserve(bytes);
     out.push_back('[');
@@ -378,7 +371,7 @@ std::string merged_text(const std::vector<SheetRows>& sheets) {
         if (out.size() > 1) out.push_back(',');
         const SheetRows& sheet = sheets[first.first];
         if (later.empty()) {
-            out.append(sheet.row_text(first.second));
+            out.append(sheet.texts[first.second]);
             return;
         }
         std::string_view label = sheet.labels[first.second];
