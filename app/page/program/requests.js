@@ -9,7 +9,7 @@
 // opens), currentKey, directions, modeSelect, rowsBody, table, text, changed, unreachable,
 // showUnsaved, render.
 // Defines: discardDialog, answerDiscard, confirmDiscard, settleDiscard, openFile, saveFile,
-// checkFile, takeAccount, showReady, directionOf, unplacedNote.
+// tickedRows, checkFile, takeAccount, showReady, directionOf, unplacedNote.
 
 const discardDialog = $("discard");
 
@@ -77,12 +77,16 @@ async function openFile(files) {
   render();
 }
 
-async function saveFile() {
+// The ticked rows, which a save or a check sends; none ticked is told in the status.
+function tickedRows() {
   const rows = current.rows.filter(row => row.selected);
-  if (!rows.length) {
-    showStatus("empty");
-    return;
-  }
+  if (!rows.length) showStatus("empty");
+  return rows;
+}
+
+async function saveFile() {
+  const rows = tickedRows();
+  if (!rows.length) return;
   const direction = directions[modeSelect.value] || directions[currentKey()];
   // What is saved is the table as it stands now; edits made while the save runs stay unsaved.
   const sheet = current;
@@ -111,11 +115,8 @@ async function saveFile() {
 // Asks the host what a save of the ticked rows in the chosen format would not keep as labels,
 // without a dialog and without writing anything; the answer shows as a save's does.
 async function checkFile() {
-  const rows = current.rows.filter(row => row.selected);
-  if (!rows.length) {
-    showStatus("empty");
-    return;
-  }
+  const rows = tickedRows();
+  if (!rows.length) return;
   const direction = directions[modeSelect.value] || directions[currentKey()];
   const sheet = current;
   const data = await request({ op: "check", ext: direction.saveExt, format: current.format, rows }, undefined, { ready: showReady });

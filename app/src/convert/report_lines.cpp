@@ -98,20 +98,6 @@ std::vector<std::string> warning_lines(const SaveReport& report) {
     return lines;
 }
 
-std::string_view reason_code(NotHeldReason reason) {
-    switch (reason) {
-        case NotHeldReason::NoRow:
-            return "noRow";
-        case NotHeldReason::Covered:
-            return "covered";
-        case NotHeldReason::Folded:
-            return "folded";
-        case NotHeldReason::UnknownKind:
-            return "unknownKind";
-    }
-    return "noRow";
-}
-
 std::string fields_line(const std::vector<std::string>& fields) {
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i) {

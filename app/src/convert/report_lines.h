@@ -18,9 +18,6 @@ std::string one_line(std::string_view text);
 // output holds every label as its own.
 std::vector<std::string> warning_lines(const SaveReport& report);
 
-// "noRow", "covered", "folded", "unknownKind", as the host's replies name the reasons.
-std::string_view reason_code(NotHeldReason reason);
-
 // The fields joined by tabs, each made one line, with a line feed at the end.
 std::string fields_line(const std::vector<std::string>& fields);
 

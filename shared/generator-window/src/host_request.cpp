@@ -111,20 +111,6 @@ std::string open_reply(Json rows, std::string_view path) {
 
 namespace {
 
-std::string_view reason_code(NotHeldReason reason) {
-    switch (reason) {
-        case NotHeldReason::NoRow:
-            return "noRow";
-        case NotHeldReason::Covered:
-            return "covered";
-        case NotHeldReason::Folded:
-            return "folded";
-        case NotHeldReason::UnknownKind:
-            return "unknownKind";
-    }
-    return "noRow";
-}
-
 void add_account(Json& data, const SaveReport& report) {
     if (report.not_held.empty()) return;
     data["unplaced"] = report.unplaced();

@@ -19,10 +19,25 @@ namespace kestrel {
 // Why a label of a save request is not held by the output as a label of its own.
 enum class NotHeldReason {
     NoRow,        // the output has no row (or no place at all) for its kind and address
-    Covered,      // a word whose description names a double word spans its rows
+    Covered,      // it lies in the merged rows of a word (a double word spans the next word's too)
     Folded,       // its rows hold bit labels: it became a line of a bit row's description
     UnknownKind,  // its kind is none of the eleven identifiers
 };
+
+// The reason's name in the host's replies and the converter's report lines.
+inline std::string_view reason_code(NotHeldReason reason) {
+    switch (reason) {
+        case NotHeldReason::NoRow:
+            return "noRow";
+        case NotHeldReason::Covered:
+            return "covered";
+        case NotHeldReason::Folded:
+            return "folded";
+        case NotHeldReason::UnknownKind:
+            return "unknownKind";
+    }
+    return "noRow";
+}
 
 struct NotHeldLabel {
     std::string kind;  // the kind identifier as the request gave it
