@@ -163,7 +163,8 @@ describe("screenshots of what a save did not keep", () => {
       tip.style.top = box.bottom + 4 + "px";
     });
   };
-  for (const lang of ["ko", "vi"]) {
+  const coveringWord = { ko: "입력 워드 1", en: "Input word 1", zh: "输入字 1", vi: "Word đầu vào 1" };
+  for (const lang of ["ko", "en", "zh", "vi"]) {
     for (const [sizeName, size] of sizes) {
       test(`the status, the filter and a tooltip in ${lang} at ${sizeName}`, async () => {
         const page = await openPage(browser, { lang, size });
@@ -186,7 +187,7 @@ describe("screenshots of what a save did not keep", () => {
           const box = document.getElementById("shotTooltip").getBoundingClientRect();
           return { text: document.getElementById("shotTooltip").textContent, inside: box.left >= 0 && box.right <= innerWidth && box.bottom <= innerHeight };
         });
-        assert.ok(tip.text.includes(lang === "ko" ? "입력 워드 1" : "Word đầu vào 1"), tip.text);
+        assert.ok(tip.text.includes(coveringWord[lang]), tip.text);
         assert.equal(tip.inside, true);
         // The check's answer in the same place.
         await page.evaluate(() => document.getElementById("shotTooltip").remove());

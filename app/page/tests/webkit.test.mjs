@@ -13,12 +13,12 @@ import { checkPreview, defaultSize, fullWorkbook, minimumSize, outDir, pageFile,
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 
-async function inWebKit(scenario, input, screenshot, size = defaultSize) {
+async function inWebKit(scenario, input, screenshot, size = defaultSize, lang = "ko") {
   fs.mkdirSync(outDir, { recursive: true });
   const body = path.join(outDir, `webkit-body-${process.pid}.js`);
   fs.writeFileSync(body, `return await (${scenario})(${JSON.stringify(input)});`);
   try {
-    const args = [path.join(here, "webkit-view.py"), `--size=${size.width}x${size.height}`, pageFile("ko"), path.join(here, "host-double.js"), body];
+    const args = [path.join(here, "webkit-view.py"), `--size=${size.width}x${size.height}`, pageFile(lang), path.join(here, "host-double.js"), body];
     if (screenshot) {
       fs.mkdirSync(path.dirname(screenshot), { recursive: true });
       args.push(screenshot);
@@ -218,6 +218,20 @@ test("the check, its account and the filter in WebKitGTK", async () => {
   assert.equal(seen.count, "항목 42개 중 2개");
   assert.equal(seen.footerInside, true);
 });
+
+// The same account in every language and both window sizes, for the screenshots: nothing of the
+// footer may leave the window.
+for (const lang of ["ko", "en", "zh", "vi"]) {
+  for (const [sizeName, size] of [["970x650", defaultSize], ["550x350", minimumSize]]) {
+    test(`the check's account in WebKitGTK in ${lang} at ${sizeName}`, async () => {
+      const shot = path.join(outDir, "screenshots", `webkit-account-check-${lang}-${sizeName}.png`);
+      const seen = await inWebKit(checkAndFilter.toString(), {}, shot, size, lang);
+      assert.deepEqual(seen.errors, []);
+      assert.equal(seen.status[1], "warning");
+      assert.equal(seen.footerInside, true);
+    });
+  }
+}
 
 describe("the preview dialog in WebKitGTK", () => {
   // A dialog sized by its content once let WebKit give the list no height at all: title and
