@@ -49,6 +49,10 @@ public:
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return read_; });
     }
+    bool done() {
+        const std::lock_guard lock(mutex_);
+        return read_;
+    }
 
 private:
     std::mutex mutex_;
@@ -83,8 +87,9 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
     // first failure in workbook order is the one returned, as a read of one sheet after the
     // other would meet it.
     std::vector<std::optional<Result<LoadedSheet>>> read(list.size());
-    // The shared strings are read on this thread while the first sheets inflate on the helpers;
-    // their cells are read once the table is there. A table that fails fails the workbook.
+    // The shared strings are read on this thread while the first sheets inflate on the helpers,
+    // which read a large sheet's cells meanwhile and put in their texts once the table is there;
+    // a smaller sheet is read once it is. A table that fails fails the workbook.
     Result<sheet::SharedStrings> strings = sheet::SharedStrings{};
     StringsRead strings_read;
     bool strings_started = false;
@@ -99,14 +104,21 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
     };
     const auto read_sheet = [&](std::size_t index, package::TakenPart part) {
         Result<std::string> bytes = std::move(part).inflate();
+        std::optional<sheet::SheetCells> early;
+        if (bytes && !strings_read.done()) {
+            early = sheet::read_sheet_text_before_strings(list[index].part, bytes.value(), filters[index]);
+        }
         strings_read.wait();
         if (!strings) return;
         if (!bytes) {
             read[index] = bytes.error();
             return;
         }
+        // Cells that name an item beyond the table: read again, for that failure in its place.
         Result<sheet::SheetCells> cells =
-            sheet::read_sheet_text(list[index].part, bytes.value(), strings.value(), filters[index]);
+            early && sheet::put_shared_strings(*early, strings.value())
+                ? std::move(*early)
+                : sheet::read_sheet_text(list[index].part, bytes.value(), strings.value(), filters[index]);
         std::string().swap(bytes.value());
         if (!cells) {
             read[index] = cells.error();

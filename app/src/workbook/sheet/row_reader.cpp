@@ -55,7 +55,8 @@ bool cell_before(const Cell& a, const Cell& b) {
 }
 
 // The value of a cell of this type whose <v> holds raw_view.
-Result<CellValue> value_of_text(std::string_view type, std::string_view raw_view, const SharedStrings& strings,
+// Without the table (strings null), a shared string's number is kept in the value.
+Result<CellValue> value_of_text(std::string_view type, std::string_view raw_view, const SharedStrings* strings,
                                 std::string_view part, CellRef ref) {
     const auto where = [ref] { return cell_ref_text(ref); };
     const auto raw_text = [raw_view] { return std::string(raw_view); };
@@ -68,13 +69,18 @@ Result<CellValue> value_of_text(std::string_view type, std::string_view raw_view
             return package::xml_failure_in(
                 part, "cell " + where() + " names the shared string '" + raw_text() + "', which is no index");
         }
-        if (index >= strings.items.size()) {
+        value.kind = CellValueKind::Text;
+        if (!strings) {
+            if (index >= kNoSharedString) return Error{"no shared string table holds so many items"};
+            value.shared = static_cast<std::uint32_t>(index);
+            return value;
+        }
+        if (index >= strings->items.size()) {
             return package::xml_failure_in(part, "cell " + where() + " names the shared string " +
                                                      std::to_string(index) + ", beyond the " +
-                                                     std::to_string(strings.items.size()) + " the workbook holds");
+                                                     std::to_string(strings->items.size()) + " the workbook holds");
         }
-        value.kind = CellValueKind::Text;
-        value.text = strings.items[index];
+        value.text = strings->items[index];
     } else if (type == "str" || type == "d") {
         value.kind = CellValueKind::Text;
         value.text = decode_escapes(raw_view);
@@ -109,7 +115,7 @@ Result<CellValue> value_of_text(std::string_view type, std::string_view raw_view
     return value;
 }
 
-Result<CellValue> read_cell_value(const pugi::xml_node& cell, std::string_view type, const SharedStrings& strings,
+Result<CellValue> read_cell_value(const pugi::xml_node& cell, std::string_view type, const SharedStrings* strings,
                                   std::string_view part, CellRef ref) {
     CellValue value;
     if (type == "inlineStr") {
@@ -445,7 +451,7 @@ Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, const Share
                                     std::string_view part_name, const ColumnFilter* columns) {
     const pugi::xml_node root = sheet.document_element();
     if (!is_cell_sheet(root)) return SheetCells{};
-    RowReader reader(strings, part_name, columns);
+    RowReader reader(&strings, part_name, columns);
     if (Status read = reader.read(child_element(root, "sheetData")); !read) return read.error();
     return reader.finish(root);
 }

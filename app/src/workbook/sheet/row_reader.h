@@ -16,7 +16,8 @@ namespace kestrel::workbook::sheet {
 
 class RowReader {
 public:
-    RowReader(const SharedStrings& strings, std::string_view part_name, const ColumnFilter* columns)
+    // Without the shared strings (nullptr), a cell that names one keeps its number for later.
+    RowReader(const SharedStrings* strings, std::string_view part_name, const ColumnFilter* columns)
         : strings_(strings), part_name_(part_name), columns_(columns) {}
 
     std::size_t cell_count() const { return out_.cells.size(); }
@@ -45,7 +46,7 @@ public:
 private:
     kestrel::Status read_row(const pugi::xml_node& row);
 
-    const SharedStrings& strings_;
+    const SharedStrings* strings_;
     std::string_view part_name_;
     const ColumnFilter* columns_;
     SheetCells out_;

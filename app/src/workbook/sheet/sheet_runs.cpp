@@ -87,9 +87,11 @@ std::optional<SheetDataRuns> split_sheet_data(std::string_view text, std::size_t
     return runs;
 }
 
-std::optional<SheetCells> read_sheet_in_runs(std::string_view part_name, std::string_view text,
-                                             const SharedStrings& strings, const ColumnFilter* columns,
-                                             std::size_t run_bytes) {
+namespace {
+
+// read_sheet_in_runs, also without the table (strings null).
+std::optional<SheetCells> read_runs(std::string_view part_name, std::string_view text, const SharedStrings* strings,
+                                    const ColumnFilter* columns, std::size_t run_bytes) {
     const std::optional<SheetDataRuns> runs = split_sheet_data(text, run_bytes);
     if (!runs) return std::nullopt;
 
@@ -111,7 +113,7 @@ std::optional<SheetCells> read_sheet_in_runs(std::string_view part_name, std::st
     }
 
     // Runs [first, last) into reader; false when one does not parse or its rows do not read.
-    const auto read_runs = [&](std::size_t first, std::size_t last, RowReader& reader) {
+    const auto read_run_range = [&](std::size_t first, std::size_t last, RowReader& reader) {
         std::string run;
         pugi::xml_document doc;
         std::size_t begin = first == 0 ? runs->content_begin : runs->run_ends[first - 1];
@@ -140,7 +142,7 @@ std::optional<SheetCells> read_sheet_in_runs(std::string_view part_name, std::st
         std::vector<char> read(parts, 0);
         const auto read_part = [&](std::size_t part) {
             if (part > 0) readers[part].start_after_unknown_rows();
-            read[part] = read_runs(count * part / parts, count * (part + 1) / parts, readers[part]);
+            read[part] = read_run_range(count * part / parts, count * (part + 1) / parts, readers[part]);
         };
         std::vector<std::jthread> threads;
         try {
@@ -161,8 +163,16 @@ std::optional<SheetCells> read_sheet_in_runs(std::string_view part_name, std::st
         }
     }
     RowReader reader(strings, part_name, columns);
-    if (!read_runs(0, count, reader)) return std::nullopt;
+    if (!read_run_range(0, count, reader)) return std::nullopt;
     return reader.finish(root);
+}
+
+}  // namespace
+
+std::optional<SheetCells> read_sheet_in_runs(std::string_view part_name, std::string_view text,
+                                             const SharedStrings& strings, const ColumnFilter* columns,
+                                             std::size_t run_bytes) {
+    return read_runs(part_name, text, &strings, columns, run_bytes);
 }
 
 Result<SheetCells> read_sheet_text(std::string_view part_name, std::string& bytes, const SharedStrings& strings,
@@ -179,6 +189,25 @@ Result<SheetCells> read_sheet_text(std::string_view part_name, std::string& byte
     pugi::xml_document doc;
     if (Status parsed = package::parse_xml_in_place(part_name, bytes, doc); !parsed) return parsed.error();
     return read_sheet_cells(doc, strings, part_name, columns);
+}
+
+std::optional<SheetCells> read_sheet_text_before_strings(std::string_view part_name, const std::string& bytes,
+                                                         const ColumnFilter* columns, std::size_t run_bytes) {
+    if (run_bytes == 0 || bytes.size() <= run_bytes) return std::nullopt;
+    std::string_view text = bytes;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    return read_runs(part_name, text, nullptr, columns, run_bytes);
+}
+
+bool put_shared_strings(SheetCells& cells, const SharedStrings& strings) {
+    for (Cell& cell : cells.cells) {
+        CellValue& value = cell.value;
+        if (value.shared == kNoSharedString) continue;
+        if (value.shared >= strings.items.size()) return false;
+        value.text = strings.items[value.shared];
+        value.shared = kNoSharedString;
+    }
+    return true;
 }
 
 }  // namespace kestrel::workbook::sheet

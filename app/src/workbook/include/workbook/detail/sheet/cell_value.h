@@ -16,12 +16,17 @@ inline constexpr std::size_t kMaxCellTextUnits = 32767;
 
 enum class CellValueKind : std::uint8_t { Empty, Text, Number, Boolean, Error };
 
+// A cell's text that is still only its number in the shared string table (see
+// read_sheet_in_runs); kNoSharedString when the text is there.
+inline constexpr std::uint32_t kNoSharedString = UINT32_MAX;
+
 // The value a workbook stores for a cell; for a formula cell, the result stored with it.
 struct CellValue {
     CellValueKind kind = CellValueKind::Empty;
     std::string text;  // Text: the text (rich text runs joined, escapes decoded); Error: the code
     double number = 0;
     bool boolean = false;
+    std::uint32_t shared = kNoSharedString;
 };
 
 // Shortest decimal form that reads back as the same double, never with an exponent and without

@@ -70,4 +70,16 @@ std::optional<SheetCells> read_sheet_in_runs(std::string_view part_name, std::st
                                              const SharedStrings& strings, const ColumnFilter* columns,
                                              std::size_t run_bytes);
 
+// A large sheet's cells read before the shared string table is, as read_sheet_in_runs reads them,
+// for a reader that reads the table at the same time: the cells that name an item keep its
+// number in `shared`. nullopt when the text is not read a run at a time (or is not longer than
+// run_bytes), and read_sheet_text then reads it once the table is there.
+std::optional<SheetCells> read_sheet_text_before_strings(std::string_view part_name, const std::string& bytes,
+                                                         const ColumnFilter* columns = nullptr,
+                                                         std::size_t run_bytes = kSheetRunBytes);
+// Puts in the texts of the cells that keep a table number; false when one names an item beyond
+// the table, and the sheet must then be read by read_sheet_text, which gives that failure in its
+// place among the others.
+bool put_shared_strings(SheetCells& cells, const SharedStrings& strings);
+
 }  // namespace kestrel::workbook::sheet
