@@ -50,8 +50,21 @@ Status check_error_code(std::string_view part, const std::string& code) {
     return Error{"Unsupported cell error value '" + code + "'"};
 }
 
-bool cell_before(const Cell& a, const Cell& b) {
-    return a.ref.row != b.ref.row ? a.ref.row < b.ref.row : a.ref.col < b.ref.col;
+bool ref_before(CellRef a, CellRef b) { return a.row != b.row ? a.row < b.row : a.col < b.col; }
+bool cell_before(const Cell& a, const Cell& b) { return ref_before(a.ref, b.ref); }
+
+// Whether text is 1 to 15 ASCII digits, and their value: a number that a double holds exactly,
+// as parsing the text as a double gives it.
+bool whole_number(std::string_view text, std::uint64_t& value) {
+    if (text.empty() || text.size() > 15) return false;
+    std::uint64_t number = 0;
+    for (const char c : text) {
+        const auto digit = static_cast<unsigned>(c - '0');
+        if (digit > 9) return false;
+        number = number * 10 + digit;
+    }
+    value = number;
+    return true;
 }
 
 // The value of a cell of this type whose <v> holds raw_view.
@@ -172,24 +185,63 @@ std::size_t skip_blanks(std::string_view text, std::size_t at) {
     return at;
 }
 
-// Whether the text at `at` is a cell with a reference, perhaps a style and nothing else, as
-// <c r="B7"/> or <c r="B7" s="3"/> with the reference's characters plain: the position after it,
-// or npos.
-std::size_t formatting_only_cell(std::string_view text, std::size_t at) {
-    if (!is_at(text, at, "<c r=\"")) return npos;
-    std::size_t i = at + 6;
-    const std::size_t size = text.size();
-    while (i < size && ((text[i] >= 'A' && text[i] <= 'Z') || (text[i] >= '0' && text[i] <= '9'))) ++i;
-    if (i == at + 6 || i >= size || text[i] != '"') return npos;
-    ++i;
-    if (is_at(text, i, " s=\"")) {
-        i += 4;
-        const std::size_t digits = i;
-        while (i < size && text[i] >= '0' && text[i] <= '9') ++i;
-        if (i == digits || i >= size || text[i] != '"') return npos;
-        ++i;
+// A cell's start tag as spreadsheet applications write it: <c r="B7"> with s="3" and then t="s"
+// perhaps after the reference, ending in '>' or "/>", the reference in capitals without '$'.
+// Returns the position after the tag, with what the general attribute walk would read from it,
+// or npos for any other form, which that walk then reads.
+std::size_t quick_cell_tag(std::string_view text, std::size_t at, std::string_view row_digits, std::uint32_t row_number,
+                           CellRef& ref, std::string_view& type, bool& closed) {
+    const char* p = text.data() + at;
+    const char* const end = text.data() + text.size();
+    // Room for the longest reference and its quote, so that reading it needs no bounds checks.
+    if (end - p < 18 || std::memcmp(p, "<c r=\"", 6) != 0) return npos;
+    p += 6;
+    std::uint32_t col = 0;
+    const char* const letters = p;
+    while (static_cast<unsigned>(*p - 'A') < 26 && p - letters < 3)
+        col = col * 26 + static_cast<std::uint32_t>(*p++ - 'A' + 1);
+    if (p == letters || static_cast<unsigned>(*p - '1') > 8) return npos;
+    std::uint32_t row = 0;
+    // Nearly always the row's own number, as its start tag writes it.
+    if (!row_digits.empty() && std::memcmp(p, row_digits.data(), row_digits.size()) == 0 &&
+        p[row_digits.size()] == '"') {
+        row = row_number;
+        p += row_digits.size();
+    } else {
+        const char* const digits = p;
+        while (static_cast<unsigned>(*p - '0') < 10 && p - digits < 7)
+            row = row * 10 + static_cast<std::uint32_t>(*p++ - '0');
+        if (*p != '"' || row > kMaxRow) return npos;
     }
-    return is_at(text, i, "/>") ? i + 2 : npos;
+    if (col > kMaxColumn) return npos;
+    ++p;
+    if (end - p >= 4 && std::memcmp(p, " s=\"", 4) == 0) {
+        p += 4;
+        const char* const style = p;
+        while (p < end && *p >= '0' && *p <= '9') ++p;
+        if (p == style || p >= end || *p != '"') return npos;
+        ++p;
+    }
+    type = {};
+    if (end - p >= 4 && std::memcmp(p, " t=\"", 4) == 0) {
+        p += 4;
+        const char* const name = p;
+        while (p < end && ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'))) ++p;
+        if (p == name || p >= end || *p != '"') return npos;
+        type = std::string_view(name, static_cast<std::size_t>(p - name));
+        ++p;
+    }
+    if (p < end && *p == '>') {
+        closed = false;
+        ++p;
+    } else if (end - p >= 2 && p[0] == '/' && p[1] == '>') {
+        closed = true;
+        p += 2;
+    } else {
+        return npos;
+    }
+    ref = CellRef{col, row};
+    return static_cast<std::size_t>(p - text.data());
 }
 
 // The attributes of a start tag from just after its name, each as found(name, value), when they
@@ -281,6 +333,9 @@ bool RowReader::read_plain(std::string_view run) {
         if (!number) return not_plain();
         row_number_ = *number;
         row_known_ = true;
+        // The row's number as written, when that is its plain decimal form (7 digits at most).
+        std::string_view row_digits;
+        if (r && !r->empty() && r->size() <= 7 && (*r)[0] != '0') row_digits = *r;
         std::uint32_t col = 0;
         while (!closed) {
             at = skip_blanks(run, at);
@@ -288,33 +343,30 @@ bool RowReader::read_plain(std::string_view run) {
                 at += 6;
                 break;
             }
-            // Most cells of a template carry only their formatting; they are read without the
-            // general attribute walk, with the same result.
-            if (const std::size_t after = formatting_only_cell(run, at); after != npos) {
-                const auto parsed = parse_cell_ref(run.substr(at + 6, run.find('"', at + 6) - at - 6));
-                if (!parsed) return not_plain();
-                col = parsed->col;
-                out_.highest_row = std::max(out_.highest_row, parsed->row);
-                at = after;
-                continue;
-            }
-            if (!tag_named_at(run, at, "<c")) return not_plain();
-            std::optional<std::string_view> cell_r;
+            // Nearly every cell is laid out one way; those are read without the general
+            // attribute walk, with the same result.
+            CellRef ref;
             std::string_view type;
             bool empty = false;
-            at = plain_attributes(run, at + 2, empty, [&](std::string_view name, std::string_view value) {
-                if (name == "r") cell_r = value;  // the last, as reading a parsed cell takes it
-                if (name == "t") type = value;
-            });
-            if (at == npos) return not_plain();
-            CellRef ref;
-            if (cell_r) {
-                const auto parsed = parse_cell_ref(*cell_r);
-                if (!parsed) return not_plain();
-                ref = *parsed;
+            if (const std::size_t after = quick_cell_tag(run, at, row_digits, row_number_, ref, type, empty);
+                after != npos) {
+                at = after;
             } else {
-                if (col >= kMaxColumn) return not_plain();
-                ref = CellRef{col + 1, row_number_};
+                if (!tag_named_at(run, at, "<c")) return not_plain();
+                std::optional<std::string_view> cell_r;
+                at = plain_attributes(run, at + 2, empty, [&](std::string_view name, std::string_view value) {
+                    if (name == "r") cell_r = value;  // the last, as reading a parsed cell takes it
+                    if (name == "t") type = value;
+                });
+                if (at == npos) return not_plain();
+                if (cell_r) {
+                    const auto parsed = parse_cell_ref(*cell_r);
+                    if (!parsed) return not_plain();
+                    ref = *parsed;
+                } else {
+                    if (col >= kMaxColumn) return not_plain();
+                    ref = CellRef{col + 1, row_number_};
+                }
             }
             col = ref.col;
             out_.highest_row = std::max(out_.highest_row, ref.row);
@@ -331,8 +383,30 @@ bool RowReader::read_plain(std::string_view run) {
             at = skip_blanks(run, lt + 4);
             if (!is_at(run, at, "</c>")) return not_plain();
             at += 4;
+            const std::string_view raw = run.substr(text_start, lt - text_start);
+            // Numbers and shared strings that are whole numbers, nearly all values, read here.
+            if (std::uint64_t whole = 0; (type.empty() || type == "n" || type == "s") && whole_number(raw, whole)) {
+                if (columns_ && !columns_->test(ref.col)) continue;
+                CellValue value;
+                if (type == "s") {
+                    value.kind = CellValueKind::Text;
+                    if (!strings_) {
+                        if (whole >= kNoSharedString) return not_plain();
+                        value.shared = static_cast<std::uint32_t>(whole);
+                    } else {
+                        if (whole >= strings_->items.size()) return not_plain();
+                        value.text = strings_->items[whole];
+                    }
+                } else {
+                    value.kind = CellValueKind::Number;
+                    value.number = static_cast<double>(whole);
+                }
+                if (!out_.cells.empty() && !ref_before(out_.cells.back().ref, ref)) sorted_ = false;
+                out_.cells.push_back(Cell{ref, std::move(value)});
+                continue;
+            }
             std::string_view text;
-            if (!plain_character_data(run.substr(text_start, lt - text_start), storage, text)) return not_plain();
+            if (!plain_character_data(raw, storage, text)) return not_plain();
             if (columns_ && !columns_->test(ref.col)) {
                 if (type == "e" && !check_error_code(part_name_, std::string(trim_ascii(text)))) return not_plain();
                 continue;
