@@ -29,6 +29,11 @@ Status finish_output();
 // One line of text for the user on standard error.
 void write_error_line(std::string_view line);
 
+// For the rest of this short process, memory that is freed stays with it for the allocations that
+// follow instead of going back to the system at once: handing it back costs a system call each
+// time and, while other threads run, a pause on every processor that runs one of them.
+void keep_freed_memory();
+
 // Ends the process at once, without freeing what is still held.
 [[noreturn]] void exit_now(int code);
 

@@ -189,6 +189,7 @@ int check_file(const std::string& input, const std::string& format) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kestrel::convert::keep_freed_memory();
     kestrel::convert::remove_on_stop(g_temp_file);
     const std::vector<std::string> args = kestrel::convert::command_arguments(argc, argv);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {

@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +83,13 @@ Status finish_output() {
 void write_error_line(std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fputc('\n', stderr);
+}
+
+void keep_freed_memory() {
+    // Blocks below 32 MiB (a sheet's text, a label file's) come from the heap, which is not
+    // trimmed; larger ones are still mapped apart and unmapped when freed.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
 }
 
 void exit_now(int code) { std::_Exit(code); }

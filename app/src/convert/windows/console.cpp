@@ -164,6 +164,8 @@ void write_error_line(std::string_view line) {
     write_handle(handle, is_console(handle), text, ignored);
 }
 
+void keep_freed_memory() {}
+
 void exit_now(int code) { ::ExitProcess(static_cast<UINT>(code)); }
 
 }  // namespace kestrel::convert
