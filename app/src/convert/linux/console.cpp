@@ -87,9 +87,11 @@ void write_error_line(std::string_view line) {
 
 void keep_freed_memory() {
     // Blocks below 32 MiB (a sheet's text, a label file's) come from the heap, which is not
-    // trimmed; larger ones are still mapped apart and unmapped when freed.
+    // trimmed and grows 16 MiB at a time (address space only, until it is written); larger ones
+    // are still mapped apart and unmapped when freed.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
 }
 
 void exit_now(int code) { std::_Exit(code); }

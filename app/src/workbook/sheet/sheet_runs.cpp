@@ -19,6 +19,11 @@ using kestrel::Status;
 
 namespace {
 constexpr std::size_t npos = std::string_view::npos;
+
+// Room for as many cells with a value as this much text can hold ("<c><v>1</v></c>" is the
+// shortest), up to a bound: reserving costs only address space until cells are stored, and it
+// spares the copies, and the memory they touch, of a growing list.
+std::size_t cells_room(std::size_t text_bytes) { return std::min<std::size_t>(text_bytes / 15, 1u << 18); }
 }  // namespace
 
 std::optional<SheetDataRuns> split_sheet_data(std::string_view text, std::size_t run_bytes) {
@@ -141,6 +146,11 @@ std::optional<SheetCells> read_runs(std::string_view part_name, std::string_view
         std::vector<RowReader> readers(parts, RowReader(strings, part_name, columns));
         std::vector<char> read(parts, 0);
         const auto read_part = [&](std::size_t part) {
+            // The first part's list takes the other parts' cells after it.
+            const std::size_t first = count * part / parts;
+            const std::size_t last = count * (part + 1) / parts;
+            const std::size_t begin = first == 0 ? runs->content_begin : runs->run_ends[first - 1];
+            readers[part].reserve(cells_room(part == 0 ? runs->content_end - begin : runs->run_ends[last - 1] - begin));
             if (part > 0) readers[part].start_after_unknown_rows();
             read[part] = read_run_range(count * part / parts, count * (part + 1) / parts, readers[part]);
         };
@@ -163,6 +173,7 @@ std::optional<SheetCells> read_runs(std::string_view part_name, std::string_view
         }
     }
     RowReader reader(strings, part_name, columns);
+    reader.reserve(cells_room(runs->content_end - runs->content_begin));
     if (!read_run_range(0, count, reader)) return std::nullopt;
     return reader.finish(root);
 }
