@@ -50,9 +50,10 @@ kestrel::Result<SheetCells> read_sheet_cells(const pugi::xml_document& sheet, co
 // How much of a large sheet's text is parsed at a time: a run of whole rows this long or a little
 // longer. Its document stays in the processor's cache while the cells are read.
 inline constexpr std::size_t kSheetRunBytes = 16u << 10;
-// A large sheet is read in parts side by side, at most this many, each of this many runs or more.
+// A large sheet is read in parts side by side, at most this many, each of this many runs or more:
+// a quarter of a megabyte of text at least, which is worth the thread that reads it.
 inline constexpr std::size_t kMaxSheetParts = 4;
-inline constexpr std::size_t kRunsPerPart = 4;
+inline constexpr std::size_t kRunsPerPart = 16;
 
 // The cells of a worksheet part's text, as parse_xml_in_place and read_sheet_cells give them.
 // Text longer than run_bytes is parsed a run of rows at a time when it is laid out plainly
