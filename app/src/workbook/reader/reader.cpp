@@ -49,31 +49,26 @@ struct AddedLabel {
 };
 using CollectedLabels = std::vector<AddedLabel>;
 
-// The words of text that holds only blanks and visible ASCII, joined with '_' as utf8::join_words
-// joins them: the only white space there is the blank.
-std::string joined_ascii_words(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t blank = std::min(text.find(' ', pos), text.size());
-        if (blank > pos) {
-            if (!out.empty()) out += '_';
-            out.append(text.substr(pos, blank - pos));
-        }
-        pos = blank + 1;
-    }
-    return out;
-}
-
+// The words of the label joined with '_' as utf8::join_words joins them. Text of blanks and
+// visible ASCII alone, nearly every label, is joined in place: the only white space there is the
+// blank, and the joined text is never longer.
 std::string joined_words(std::string label) {
-    bool blanks = false;
     for (const char c : label) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte > 0x7F) return utf8::join_words(label);
-        blanks = blanks || byte == 0x20;
     }
-    // Visible ASCII alone has no words to join, the usual case.
-    if (blanks) return joined_ascii_words(label);
+    std::size_t out = 0;
+    bool gap = false;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        if (label[i] == ' ') {
+            gap = true;
+            continue;
+        }
+        if (gap && out > 0) label[out++] = '_';
+        gap = false;
+        label[out++] = label[i];
+    }
+    label.resize(out);
     return label;
 }
 
@@ -227,7 +222,10 @@ struct TextList {
     std::string bytes;
     std::vector<std::size_t> ends;
 
-    void reserve(std::size_t count) { ends.reserve(count); }
+    void reserve(std::size_t count, std::size_t byte_count = 0) {
+        ends.reserve(count);
+        bytes.reserve(byte_count);
+    }
     // The text appended to bytes since the last one ends here.
     void end_text() { ends.push_back(bytes.size()); }
     void push_back(std::string_view text) {
@@ -276,9 +274,16 @@ SheetRows folded_rows(CollectedLabels& labels, RowsAs as) {
     if (as == RowsAs::Json) {
         out.rows.reserve(order.size());
     } else {
-        out.texts.reserve(order.size());
-        out.labels.reserve(order.size());
-        out.descs.reserve(order.size());
+        // A row's text is its label and description, escaped, and at most 90 bytes more.
+        std::size_t label_bytes = 0;
+        std::size_t desc_bytes = 0;
+        for (const AddedLabel& added : labels) {
+            label_bytes += added.label.size();
+            desc_bytes += added.desc.size();
+        }
+        out.texts.reserve(order.size(), label_bytes + desc_bytes + 90 * order.size());
+        out.labels.reserve(order.size(), label_bytes);
+        out.descs.reserve(order.size(), desc_bytes);
     }
     for (std::size_t begin = 0; begin < order.size();) {
         std::size_t end = begin;
