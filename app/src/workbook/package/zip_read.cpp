@@ -215,8 +215,9 @@ Result<std::string> TakenPart::inflate() && {
     std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> inflater(libdeflate_alloc_decompressor());
     if (!inflater) return damaged("no memory to inflate it");
     std::size_t produced = 0;
-    const libdeflate_result result =
-        libdeflate_deflate_decompress(inflater.get(), bytes_.data(), bytes_.size(), out.data(), out.size(), &produced);
+    const std::string_view compressed = compressed_.data() != nullptr ? compressed_ : std::string_view(bytes_);
+    const libdeflate_result result = libdeflate_deflate_decompress(inflater.get(), compressed.data(), compressed.size(),
+                                                                   out.data(), out.size(), &produced);
     std::string().swap(bytes_);
     if (result == LIBDEFLATE_INSUFFICIENT_SPACE) return damaged("it inflates to more than its declared size");
     if (result != LIBDEFLATE_SUCCESS) return damaged("invalid compressed data");
@@ -269,7 +270,7 @@ Result<TakenPart> Package::take_part(std::string_view name) const {
                                " (the archive looks like a zip bomb)");
         }
         if (const std::optional<std::string_view> stored = archive_->plain_bytes(*index)) {
-            taken.bytes_.assign(*stored);
+            taken.compressed_ = *stored;
         } else {
             const LibzipApi& libzip = *archive_->libzip;
             zip_file_t* file = libzip.fopen_index(archive_->zip, *index, ZIP_FL_COMPRESSED);

@@ -33,7 +33,8 @@ struct PackageLimits {
 
 // A part taken from a package and not inflated yet: the compressed bytes and what the archive
 // says they inflate to, or the part's bytes themselves when they were ready at once. Inflating
-// touches nothing but this, so it may run on any thread while the package reads other parts.
+// touches nothing but this and the archive's bytes, which the package never changes, so it may run
+// on any thread while the package reads other parts. It must not outlive the package.
 class TakenPart {
 public:
     // The part's bytes; "ZipError: ... is damaged (...)" when the compressed bytes do not inflate
@@ -44,6 +45,8 @@ private:
     friend class Package;
     std::string name_;
     std::string bytes_;  // compressed, or the part itself when ready_
+    // The compressed bytes where the archive holds them as they are, in place of bytes_.
+    std::string_view compressed_;
     std::uint64_t size_ = 0;
     std::uint32_t crc_ = 0;
     bool ready_ = true;
