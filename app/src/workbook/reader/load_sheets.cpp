@@ -137,17 +137,23 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
     Channel<SheetToRead> to_read(helpers);
     {
         std::vector<std::jthread> readers;
-        try {
-            for (unsigned i = 0; i < helpers; ++i) {
+        readers.reserve(helpers);
+        // A helper starts as its first sheet is taken, so that the first inflates while the next
+        // helpers start. Fewer threads than hoped, perhaps none: this thread then reads the
+        // sheets itself.
+        bool start_failed = false;
+        const auto start_helper = [&] {
+            if (start_failed || readers.size() == helpers) return;
+            try {
                 readers.emplace_back([&] {
                     while (std::optional<SheetToRead> next = to_read.receive()) {
                         read_sheet(next->index, std::move(next->part));
                     }
                 });
+            } catch (const std::system_error&) {
+                start_failed = true;
             }
-        } catch (const std::system_error&) {
-            // Fewer threads than hoped, perhaps none: this thread then reads the sheets itself.
-        }
+        };
         // On every way out, the helpers finish the sheets they have and stop before they are joined.
         struct CloseOnExit {
             Channel<SheetToRead>& channel;
@@ -166,6 +172,7 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
         // them all, so sending never waits for a helper that waits for the table.
         std::size_t sent = 0;
         for (std::size_t index = 0; index < list.size(); ++index) {
+            if (sent == readers.size()) start_helper();
             if (sent == readers.size()) read_strings();
             Result<package::TakenPart> part = take_sheet(package, list[index]);
             if (!part) {
