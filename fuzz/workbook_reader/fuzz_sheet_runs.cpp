@@ -1,11 +1,14 @@
 // A worksheet part read a run of rows at a time against the same part read whole: the first byte
 // picks the length of the runs, the rest is the part's XML. Any difference in the cells, merged
-// ranges, highest row or failure text is a finding.
+// ranges, highest row or failure text is a finding. So is a read made before the shared strings
+// are there that, given their texts after, holds other cells than the whole read, or that passes
+// where the whole read fails.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "workbook/detail/sheet/sheet_cells.h"
@@ -44,6 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "read in runs of %zu bytes differs from the whole read:\n--- whole\n%s--- runs\n%s",
                      run_bytes, whole.c_str(), runs.c_str());
         std::abort();
+    }
+    std::optional<SheetCells> early =
+        kestrel::workbook::sheet::read_sheet_text_before_strings("sheet1.xml", text, nullptr, run_bytes);
+    if (early && kestrel::workbook::sheet::put_shared_strings(*early, strings)) {
+        const std::string before = outcome(std::move(*early));
+        if (before != whole) {
+            std::fprintf(stderr, "read before the strings differs from the whole read:\n--- whole\n%s--- before\n%s",
+                         whole.c_str(), before.c_str());
+            std::abort();
+        }
     }
     return 0;
 }

@@ -167,6 +167,36 @@ TEST(ReaderLarge, TheFirstFailureInWorkbookOrderCounts) {
               "XmlError: xl/sharedStrings.xml is not we");
 }
 
+// A large sheet's cells are read while the shared strings are, and their texts put in after: the
+// texts are the table's, and a cell that names an item beyond it fails in its place among the
+// sheet's other failures and the other sheets'.
+TEST(ReaderLarge, SharedStringsOfLargeSheets) {
+    std::vector<ZipEntry> entries = workbook_entries(large_sheets(3), {"<t>from the table</t>"});
+    std::string& second = entry_named(entries, "xl/worksheets/sheet2.xml").bytes;
+    const std::string inline_label = text_cell("F3", "label 1");
+    second.replace(second.find(inline_label), inline_label.size(), "<c r=\"F3\" t=\"s\"><v>0</v></c>");
+    auto rows = read_workbook_bytes(as_bytes(zip_bytes(entries)));
+    ASSERT_TRUE(rows.ok()) << rows.error().text;
+    EXPECT_EQ(rows.value()[1]["label"], "from_the_table");
+
+    second.replace(second.find("<v>0</v>"), 8, "<v>7</v>");
+    const std::string beyond =
+        "XmlError: xl/worksheets/sheet2.xml: cell F3 names the shared string 7, beyond the 1 the workbook holds";
+    EXPECT_EQ(error_of(zip_bytes(entries)), beyond);
+    // Before a number that is none later in the same sheet, and a sheet after it that does not end.
+    std::vector<ZipEntry> more = entries;
+    std::string& later = entry_named(more, "xl/worksheets/sheet2.xml").bytes;
+    later.replace(later.rfind("<v>1</v>"), 8, "<v>one</v>");
+    entry_named(more, "xl/worksheets/sheet3.xml").bytes.resize(100);
+    EXPECT_EQ(error_of(zip_bytes(more)), beyond);
+    // After a failure in the sheet before it.
+    more = entries;
+    std::string& first = entry_named(more, "xl/worksheets/sheet1.xml").bytes;
+    first.replace(first.find("<v>0</v>"), 8, "<v>zero</v>");
+    EXPECT_EQ(error_of(zip_bytes(more)),
+              "XmlError: xl/worksheets/sheet1.xml: cell E3 holds the number 'zero', which is no number");
+}
+
 TEST(ReaderHostile, DeepNestingInsideACellIsHarmless) {
     std::vector<ZipEntry> entries = workbook_entries(kOneSheet);
     std::string deep;

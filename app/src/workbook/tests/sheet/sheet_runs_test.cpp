@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,57 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"a formatting-only cell whose reference is no cell",
                 sheet("<row r=\"2\"><c r=\"XFE2\" s=\"1\"/></row>")},
         RunCase{"cells past the last column", sheet("<row r=\"2\"><c r=\"XFD2\"><v>1</v></c><c><v>2</v></c></row>")}),
+    kestrel::testing::NameFromWhat{});
+
+// Read before the shared strings are there, as a reader that reads the table meanwhile does, and
+// given their texts after: the same cells, or a sheet that must be read whole once the table is.
+TEST_P(SheetRuns, ReadBeforeTheStringsAsWhole) {
+    const RunCase& c = GetParam();
+    const SharedStrings strings{{"zero", "one"}};
+    const std::string whole = read_in_runs(c.text, 0, strings);
+    for (const std::size_t run_bytes : {1, 40, 1000}) {
+        std::optional<SheetCells> early =
+            read_sheet_text_before_strings("xl/worksheets/sheet1.xml", c.text, nullptr, run_bytes);
+        if (!early) continue;
+        if (put_shared_strings(*early, strings)) {
+            EXPECT_EQ(outcome(std::move(*early)), whole) << "runs of " << run_bytes << " bytes";
+        } else {
+            EXPECT_EQ(whole.rfind("failure: ", 0), 0u) << whole;
+        }
+    }
+}
+
+// The cells that are read without the general attribute walk, and those just outside that form.
+INSTANTIATE_TEST_SUITE_P(
+    CommonCells, SheetRuns,
+    ::testing::Values(
+        RunCase{"whole numbers at the edge of what a double holds exactly",
+                sheet("<row r=\"2\"><c r=\"A2\"><v>007</v></c><c r=\"B2\"><v>999999999999999</v></c>"
+                      "<c r=\"C2\"><v>9999999999999999</v></c><c r=\"D2\" t=\"n\"><v>0</v></c></row>"),
+                true},
+        RunCase{"negative numbers and numbers with blanks",
+                sheet("<row r=\"2\"><c r=\"A2\"><v>-5</v></c><c r=\"C2\"><v> 5</v></c><c r=\"D2\"><v>5 </v></c>"
+                      "</row>"),
+                true},
+        RunCase{"a number with a plus sign, which is no number", sheet("<row r=\"2\"><c r=\"B2\"><v>+5</v></c></row>")},
+        RunCase{"a shared string named with a leading zero and with blanks",
+                sheet("<row r=\"2\"><c r=\"A2\" t=\"s\"><v>01</v></c><c r=\"B2\" t=\"s\"><v> 1 </v></c></row>"), true},
+        RunCase{"a shared string beyond the table after other rows",
+                sheet(kRows + "<row r=\"12\"><c r=\"A12\" t=\"s\"><v>99999999999</v></c></row>")},
+        RunCase{"a shared string beyond the table and a failure after it in the same sheet",
+                sheet(kRows + "<row r=\"12\"><c r=\"A12\" t=\"s\"><v>2</v></c></row>"
+                              "<row r=\"13\"><c r=\"A13\"><v>x</v></c></row>")},
+        RunCase{"cells in a row of another number, and a row number with a leading zero",
+                sheet("<row r=\"5\"><c r=\"A4\"><v>1</v></c><c r=\"B50\"><v>2</v></c><c r=\"C5\"><v>3</v></c></row>"
+                      "<row r=\"06\"><c r=\"A6\"><v>4</v></c><c r=\"B06\"><v>5</v></c></row>"),
+                true},
+        RunCase{"the style after the type, and the last column",
+                sheet("<row r=\"2\"><c r=\"B2\" t=\"s\" s=\"1\"><v>1</v></c><c r=\"XFD2\" s=\"2\"><v>6</v></c>"
+                      "</row>"),
+                true},
+        RunCase{"a reference of four letters", sheet("<row r=\"2\"><c r=\"AAAA2\"><v>1</v></c></row>")},
+        RunCase{"the last row of the sheet and one past it",
+                sheet("<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c><c r=\"B1048577\"><v>2</v></c></row>")}),
     kestrel::testing::NameFromWhat{});
 
 TEST(SheetRuns, ColumnFilterAppliesAsInAWholeRead) {
