@@ -428,7 +428,9 @@ Result<std::vector<SheetRows>> sheets_rows(const package::Package& package, Rows
     std::mutex rows_mutex;
     std::vector<SheetRows> sheet_rows;
     const auto fold_sheet = [&](std::size_t index, reader::LoadedSheet& sheet) {
+        // A label takes two of the cells read at least: its address or number, and its text.
         CollectedLabels labels;
+        labels.reserve(sheet.cells.cells.size() / 2);
         switch (classify_sheet(sheet.entry.name)) {
             case SheetClass::Io:
                 read_io_sheet(sheet.cells, is_memory_sheet(sheet.entry.name), labels);
