@@ -188,6 +188,8 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
             ++sent;
         }
         read_strings();
+        // Then this thread reads what no helper has taken yet, rather than wait for them.
+        while (std::optional<SheetToRead> next = to_read.try_receive()) read_sheet(next->index, std::move(next->part));
     }
     if (!strings) return strings.error();
 
