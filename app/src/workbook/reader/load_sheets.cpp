@@ -25,6 +25,9 @@ constexpr std::uint64_t kThreadedBytes = 256u << 10;
 // At most this many helpers. Each holds one sheet's text, and one run's document for each part of
 // that sheet it reads side by side.
 constexpr unsigned kMaxSheetReaders = 4;
+// Beside larger sheets, a sheet shorter than this is read on this thread once the shared strings
+// are: a thread of its own would cost about as much as reading it.
+constexpr std::uint64_t kOwnSheetBytes = 128u << 10;
 
 Result<package::TakenPart> take_sheet(const package::Package& package, const package::SheetEntry& entry) {
     if (!package.has_part(entry.part)) {
@@ -129,11 +132,17 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
         read[index] = std::move(sheet);
     };
     std::uint64_t declared_total = 0;
-    for (const auto& entry : list) declared_total += package.declared_size(entry.part).value_or(0);
+    unsigned large_sheets = 0;
+    for (const auto& entry : list) {
+        const std::uint64_t size = package.declared_size(entry.part).value_or(0);
+        declared_total += size;
+        if (size >= kOwnSheetBytes) ++large_sheets;
+    }
+    const bool keep_small = large_sheets > 0;
     const unsigned helpers = declared_total < kThreadedBytes
                                  ? 0
                                  : std::min({std::max(std::thread::hardware_concurrency(), 1u), kMaxSheetReaders,
-                                             static_cast<unsigned>(list.size())});
+                                             keep_small ? large_sheets : static_cast<unsigned>(list.size())});
     Channel<SheetToRead> to_read(helpers);
     {
         std::vector<std::jthread> readers;
@@ -171,14 +180,19 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
         // As many sheets as there are helpers go out before the table is read: the channel holds
         // them all, so sending never waits for a helper that waits for the table.
         std::size_t sent = 0;
+        std::vector<SheetToRead> kept;
         for (std::size_t index = 0; index < list.size(); ++index) {
-            if (sent == readers.size()) start_helper();
-            if (sent == readers.size()) read_strings();
             Result<package::TakenPart> part = take_sheet(package, list[index]);
             if (!part) {
                 read[index] = part.error();
                 break;
             }
+            if (helpers > 0 && keep_small && package.declared_size(list[index].part).value_or(0) < kOwnSheetBytes) {
+                kept.push_back(SheetToRead{index, std::move(part).value()});
+                continue;
+            }
+            if (sent == readers.size()) start_helper();
+            if (sent == readers.size()) read_strings();
             if (readers.empty()) {
                 read_sheet(index, std::move(part).value());
                 if (!strings || !read[index]->ok()) break;
@@ -188,7 +202,8 @@ Result<std::vector<LoadedSheet>> load_sheets(const package::Package& package, co
             ++sent;
         }
         read_strings();
-        // Then this thread reads what no helper has taken yet, rather than wait for them.
+        // Then this thread reads its own sheets, and what no helper has taken yet, rather than wait.
+        for (SheetToRead& sheet : kept) read_sheet(sheet.index, std::move(sheet.part));
         while (std::optional<SheetToRead> next = to_read.try_receive()) read_sheet(next->index, std::move(next->part));
     }
     if (!strings) return strings.error();

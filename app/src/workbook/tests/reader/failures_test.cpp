@@ -167,6 +167,37 @@ TEST(ReaderLarge, TheFirstFailureInWorkbookOrderCounts) {
               "XmlError: xl/sharedStrings.xml is not we");
 }
 
+// Beside large sheets, small ones are read on the reading thread after the shared strings; their
+// labels and failures keep their places in workbook order.
+TEST(ReaderLarge, SmallSheetsBesideLargeOnes) {
+    std::vector<TestSheet> sheets = large_sheets(3);
+    sheets.insert(sheets.begin() + 1,
+                  {"IO_Standard small", row(5, {number_cell("E5", "9"), text_cell("F5", "small")})});
+    sheets.push_back({"IO_Standard last", row(6, {number_cell("E6", "10"), text_cell("F6", "last")})});
+    const std::vector<ZipEntry> good = workbook_entries(sheets);
+    auto rows = read_workbook_bytes(as_bytes(zip_bytes(good)));
+    ASSERT_TRUE(rows.ok()) << rows.error().text;
+    ASSERT_EQ(rows.value().size(), 8u);
+    EXPECT_EQ(rows.value()[3]["label"], "small");
+    EXPECT_EQ(rows.value()[4]["label"], "last");
+
+    // A small sheet that fails before a large one that fails, and the other way round.
+    std::vector<ZipEntry> entries = good;
+    std::string& small = entry_named(entries, "xl/worksheets/sheet2.xml").bytes;
+    small.replace(small.find("<v>9</v>"), 8, "<v>nine</v>");
+    std::string& large = entry_named(entries, "xl/worksheets/sheet3.xml").bytes;
+    large.replace(large.find("<v>1</v>"), 8, "<v>one</v>");
+    EXPECT_EQ(error_of(zip_bytes(entries)),
+              "XmlError: xl/worksheets/sheet2.xml: cell E5 holds the number 'nine', which is no number");
+    entries = good;
+    std::string& last = entry_named(entries, "xl/worksheets/sheet5.xml").bytes;
+    last.replace(last.find("<v>10</v>"), 9, "<v>ten</v>");
+    std::string& large_again = entry_named(entries, "xl/worksheets/sheet4.xml").bytes;
+    large_again.replace(large_again.find("<v>2</v>"), 8, "<v>two</v>");
+    EXPECT_EQ(error_of(zip_bytes(entries)),
+              "XmlError: xl/worksheets/sheet4.xml: cell E3 holds the number 'two', which is no number");
+}
+
 // A large sheet's cells are read while the shared strings are, and their texts put in after: the
 // texts are the table's, and a cell that names an item beyond it fails in its place among the
 // sheet's other failures and the other sheets'.
