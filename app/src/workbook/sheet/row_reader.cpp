@@ -50,8 +50,9 @@ Status check_error_code(std::string_view part, const std::string& code) {
     return Error{"Unsupported cell error value '" + code + "'"};
 }
 
-bool ref_before(CellRef a, CellRef b) { return a.row != b.row ? a.row < b.row : a.col < b.col; }
-bool cell_before(const Cell& a, const Cell& b) { return ref_before(a.ref, b.ref); }
+bool cell_before(const Cell& a, const Cell& b) {
+    return a.ref.row != b.ref.row ? a.ref.row < b.ref.row : a.ref.col < b.ref.col;
+}
 
 // Whether text is 1 to 15 ASCII digits, and their value: a number that a double holds exactly,
 // as parsing the text as a double gives it.
@@ -68,6 +69,20 @@ bool whole_number(std::string_view text, std::uint64_t& value) {
 }
 
 // The value of a cell of this type whose <v> holds raw_view.
+// A cell that names table item `index`: its text, or without the table (strings null) the
+// number, kept for later. False when no item, or no table, can have that number.
+bool name_shared_string(std::size_t index, const SharedStrings* strings, CellValue& value) {
+    value.kind = CellValueKind::Text;
+    if (!strings) {
+        if (index >= kNoSharedString) return false;
+        value.shared = static_cast<std::uint32_t>(index);
+        return true;
+    }
+    if (index >= strings->items.size()) return false;
+    value.text = strings->items[index];
+    return true;
+}
+
 // Without the table (strings null), a shared string's number is kept in the value.
 Result<CellValue> value_of_text(std::string_view type, std::string_view raw_view, const SharedStrings* strings,
                                 std::string_view part, CellRef ref) {
@@ -82,18 +97,12 @@ Result<CellValue> value_of_text(std::string_view type, std::string_view raw_view
             return package::xml_failure_in(
                 part, "cell " + where() + " names the shared string '" + raw_text() + "', which is no index");
         }
-        value.kind = CellValueKind::Text;
-        if (!strings) {
-            if (index >= kNoSharedString) return Error{"no shared string table holds so many items"};
-            value.shared = static_cast<std::uint32_t>(index);
-            return value;
-        }
-        if (index >= strings->items.size()) {
+        if (!name_shared_string(index, strings, value)) {
+            if (!strings) return Error{"no shared string table holds so many items"};
             return package::xml_failure_in(part, "cell " + where() + " names the shared string " +
                                                      std::to_string(index) + ", beyond the " +
                                                      std::to_string(strings->items.size()) + " the workbook holds");
         }
-        value.text = strings->items[index];
     } else if (type == "str" || type == "d") {
         value.kind = CellValueKind::Text;
         value.text = decode_escapes(raw_view);
@@ -286,6 +295,11 @@ std::size_t plain_attributes(std::string_view text, std::size_t at, bool& closed
 }
 }  // namespace
 
+void RowReader::store(Cell cell) {
+    if (!out_.cells.empty() && !cell_before(out_.cells.back(), cell)) sorted_ = false;
+    out_.cells.push_back(std::move(cell));
+}
+
 void RowReader::append(RowReader&& later) {
     if (!later.sorted_ || (!out_.cells.empty() && !later.out_.cells.empty() &&
                            !cell_before(out_.cells.back(), later.out_.cells.front()))) {
@@ -389,20 +403,12 @@ bool RowReader::read_plain(std::string_view run) {
                 if (columns_ && !columns_->test(ref.col)) continue;
                 CellValue value;
                 if (type == "s") {
-                    value.kind = CellValueKind::Text;
-                    if (!strings_) {
-                        if (whole >= kNoSharedString) return not_plain();
-                        value.shared = static_cast<std::uint32_t>(whole);
-                    } else {
-                        if (whole >= strings_->items.size()) return not_plain();
-                        value.text = strings_->items[whole];
-                    }
+                    if (!name_shared_string(whole, strings_, value)) return not_plain();
                 } else {
                     value.kind = CellValueKind::Number;
                     value.number = static_cast<double>(whole);
                 }
-                if (!out_.cells.empty() && !ref_before(out_.cells.back().ref, ref)) sorted_ = false;
-                out_.cells.push_back(Cell{ref, std::move(value)});
+                store(Cell{ref, std::move(value)});
                 continue;
             }
             std::string_view text;
@@ -415,9 +421,7 @@ bool RowReader::read_plain(std::string_view run) {
             auto value = value_of_text(type, text, strings_, part_name_, ref);
             if (!value) return not_plain();
             if (value.value().kind == CellValueKind::Empty) continue;
-            Cell entry{ref, std::move(value).value()};
-            if (!out_.cells.empty() && !cell_before(out_.cells.back(), entry)) sorted_ = false;
-            out_.cells.push_back(std::move(entry));
+            store(Cell{ref, std::move(value).value()});
         }
         at = skip_blanks(run, at);
     }
@@ -509,9 +513,7 @@ Status RowReader::read_row(const pugi::xml_node& row) {
         auto value = read_cell_value(cell, type, strings_, part_name_, ref);
         if (!value) return value.error();
         if (value.value().kind == CellValueKind::Empty) continue;
-        Cell entry{ref, std::move(value).value()};
-        if (!out_.cells.empty() && !cell_before(out_.cells.back(), entry)) sorted_ = false;
-        out_.cells.push_back(std::move(entry));
+        store(Cell{ref, std::move(value).value()});
     }
     return {};
 }

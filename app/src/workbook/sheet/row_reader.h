@@ -45,6 +45,8 @@ public:
 
 private:
     kestrel::Status read_row(const pugi::xml_node& row);
+    // Keeps a cell read, noting whether the cells still come in order.
+    void store(Cell cell);
 
     const SharedStrings* strings_;
     std::string_view part_name_;

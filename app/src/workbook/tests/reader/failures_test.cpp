@@ -167,6 +167,15 @@ TEST(ReaderLarge, TheFirstFailureInWorkbookOrderCounts) {
               "XmlError: xl/sharedStrings.xml is not we");
 }
 
+// The first (or with `last`, the last) `from` in the named part, replaced with `to`.
+void replace_in(std::vector<ZipEntry>& entries, const std::string& part, const std::string& from, const std::string& to,
+                bool last = false) {
+    std::string& bytes = entry_named(entries, part).bytes;
+    const std::size_t at = last ? bytes.rfind(from) : bytes.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " in " << part;
+    bytes.replace(at, from.size(), to);
+}
+
 // Beside large sheets, small ones are read on the reading thread after the shared strings; their
 // labels and failures keep their places in workbook order.
 TEST(ReaderLarge, SmallSheetsBesideLargeOnes) {
@@ -183,17 +192,13 @@ TEST(ReaderLarge, SmallSheetsBesideLargeOnes) {
 
     // A small sheet that fails before a large one that fails, and the other way round.
     std::vector<ZipEntry> entries = good;
-    std::string& small = entry_named(entries, "xl/worksheets/sheet2.xml").bytes;
-    small.replace(small.find("<v>9</v>"), 8, "<v>nine</v>");
-    std::string& large = entry_named(entries, "xl/worksheets/sheet3.xml").bytes;
-    large.replace(large.find("<v>1</v>"), 8, "<v>one</v>");
+    replace_in(entries, "xl/worksheets/sheet2.xml", "<v>9</v>", "<v>nine</v>");
+    replace_in(entries, "xl/worksheets/sheet3.xml", "<v>1</v>", "<v>one</v>");
     EXPECT_EQ(error_of(zip_bytes(entries)),
               "XmlError: xl/worksheets/sheet2.xml: cell E5 holds the number 'nine', which is no number");
     entries = good;
-    std::string& last = entry_named(entries, "xl/worksheets/sheet5.xml").bytes;
-    last.replace(last.find("<v>10</v>"), 9, "<v>ten</v>");
-    std::string& large_again = entry_named(entries, "xl/worksheets/sheet4.xml").bytes;
-    large_again.replace(large_again.find("<v>2</v>"), 8, "<v>two</v>");
+    replace_in(entries, "xl/worksheets/sheet5.xml", "<v>10</v>", "<v>ten</v>");
+    replace_in(entries, "xl/worksheets/sheet4.xml", "<v>2</v>", "<v>two</v>");
     EXPECT_EQ(error_of(zip_bytes(entries)),
               "XmlError: xl/worksheets/sheet4.xml: cell E3 holds the number 'two', which is no number");
 }
@@ -203,27 +208,23 @@ TEST(ReaderLarge, SmallSheetsBesideLargeOnes) {
 // sheet's other failures and the other sheets'.
 TEST(ReaderLarge, SharedStringsOfLargeSheets) {
     std::vector<ZipEntry> entries = workbook_entries(large_sheets(3), {"<t>from the table</t>"});
-    std::string& second = entry_named(entries, "xl/worksheets/sheet2.xml").bytes;
-    const std::string inline_label = text_cell("F3", "label 1");
-    second.replace(second.find(inline_label), inline_label.size(), "<c r=\"F3\" t=\"s\"><v>0</v></c>");
+    replace_in(entries, "xl/worksheets/sheet2.xml", text_cell("F3", "label 1"), "<c r=\"F3\" t=\"s\"><v>0</v></c>");
     auto rows = read_workbook_bytes(as_bytes(zip_bytes(entries)));
     ASSERT_TRUE(rows.ok()) << rows.error().text;
     EXPECT_EQ(rows.value()[1]["label"], "from_the_table");
 
-    second.replace(second.find("<v>0</v>"), 8, "<v>7</v>");
+    replace_in(entries, "xl/worksheets/sheet2.xml", "<v>0</v>", "<v>7</v>");
     const std::string beyond =
         "XmlError: xl/worksheets/sheet2.xml: cell F3 names the shared string 7, beyond the 1 the workbook holds";
     EXPECT_EQ(error_of(zip_bytes(entries)), beyond);
     // Before a number that is none later in the same sheet, and a sheet after it that does not end.
     std::vector<ZipEntry> more = entries;
-    std::string& later = entry_named(more, "xl/worksheets/sheet2.xml").bytes;
-    later.replace(later.rfind("<v>1</v>"), 8, "<v>one</v>");
+    replace_in(more, "xl/worksheets/sheet2.xml", "<v>1</v>", "<v>one</v>", true);
     entry_named(more, "xl/worksheets/sheet3.xml").bytes.resize(100);
     EXPECT_EQ(error_of(zip_bytes(more)), beyond);
     // After a failure in the sheet before it.
     more = entries;
-    std::string& first = entry_named(more, "xl/worksheets/sheet1.xml").bytes;
-    first.replace(first.find("<v>0</v>"), 8, "<v>zero</v>");
+    replace_in(more, "xl/worksheets/sheet1.xml", "<v>0</v>", "<v>zero</v>");
     EXPECT_EQ(error_of(zip_bytes(more)),
               "XmlError: xl/worksheets/sheet1.xml: cell E3 holds the number 'zero', which is no number");
 }
